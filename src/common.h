@@ -1,0 +1,65 @@
+// What every part of tallix shares: the quiet level, the texts of the
+// credit lines, the error line, checked writes to standard output and
+// read-only file descriptors that close themselves.
+#pragma once
+
+#include <unistd.h>
+
+#include <utility>
+
+// How much verification reports: 0 everything, 1 only failures, 2 and more
+// nothing per entry. Levels above 2 stay distinct, since a few messages are
+// left out at exactly 2 only. Written only while the options are read.
+inline int quiet = 0;
+
+inline constexpr const char* VERSION_TEXT = "";
+inline constexpr const char* AUTHOR_CREDIT = "the tallix developers";
+inline constexpr const char* WEB_ADDRESS = "https://github.com/tallix/tallix";
+
+// The two credit lines and the empty line after them, on standard error.
+void print_credit_lines();
+
+// "tallix: SUBJECT: TEXT" on standard error, TEXT being the system's
+// message for error_number.
+void print_error_line(const char* subject, int error_number);
+
+// printf to standard output that remembers the first failed write, so that
+// a listing cut short by a full disk is never taken for a complete one.
+int print_output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Flushes standard output. Returns 0 when everything written so far has
+// reached it, otherwise writes "tallix: write error: ..." to standard error
+// and returns 1.
+int finish_output();
+
+class unique_fd {
+public:
+    unique_fd() noexcept = default;
+    explicit unique_fd(int fd) noexcept : fd_(fd) {}
+    unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    unique_fd& operator=(unique_fd&& other) noexcept
+    {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    unique_fd(const unique_fd&) = delete;
+    unique_fd& operator=(const unique_fd&) = delete;
+    ~unique_fd() { reset(); }
+
+    [[nodiscard]] int get() const noexcept { return fd_; }
+    void reset(int fd = -1) noexcept
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens path read-only. A directory opens on Linux but cannot be read as a
+// file, so it is refused here with EISDIR, as a failed open. Returns 0 on
+// success; 1 with errno set on failure.
+int open_file_readonly(const char* path, unique_fd& file);

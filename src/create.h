@@ -1,0 +1,14 @@
+// Writing a new listing for the files named on the command line.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Writes the listing for names (at least one, in command-line order) to
+// standard output and reports each file that cannot be checksummed. Returns
+// 0 when every file was checksummed, 1 otherwise.
+int create_listing(std::span<const char* const> names);
+
+void print_listing_header();
+void print_listing_comments(std::span<const char* const> names);
+void print_entry_line(const char* name, std::uint32_t crc);

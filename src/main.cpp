@@ -1,0 +1,98 @@
+// The entry point: reads the command line, then runs exactly one mode and
+// exits with its status.
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "common.h"
+#include "create.h"
+#include "options.h"
+
+namespace {
+
+struct run_options {
+    std::string work_dir;  // empty: stay in the current directory
+    std::string sfv_path;
+    bool verify_requested = false;
+    bool ignore_case = false;
+};
+
+[[noreturn]] void print_usage()
+{
+    print_credit_lines();
+    std::fputs("usage: tallix [-iq] [-C directory] [-f file.sfv] [file ...]\n"
+               "supported options:\n"
+               "\n"
+               " -C\tchange to directory for processing\n"
+               " -f\t.sfv file to verify\n"
+               " -i\tignore case on filenames\n"
+               " -q\tquiet, only prints error messages\n"
+               " -v\tverbose, by default this option is on\n",
+               stderr);
+    std::exit(1);
+}
+
+// The invocation name is printed as it came, directory part and all.
+void print_option_diagnostic(const char* invocation_name, const char* text, char letter)
+{
+    std::fprintf(stderr, "%s%s%c\n", invocation_name, text, letter);
+}
+
+// Reads every option; returns the index of the first operand. A bad option
+// ends the process with the usage text before later arguments are looked at.
+int read_options(int argc, const char* const argv[], run_options& options)
+{
+    option_reader reader;
+    for (;;) {
+        int letter = next_option(reader, argc, argv, "iC:f:qv");
+        switch (letter) {
+        case OPTIONS_END:
+            return reader.next_index;
+        case 'C':
+            options.work_dir = reader.value;
+            break;
+        case 'f':
+            options.sfv_path = reader.value;
+            options.verify_requested = true;
+            break;
+        case 'i':
+            options.ignore_case = true;
+            break;
+        case 'q':
+            ++quiet;
+            break;
+        case 'v':
+            quiet = 0;
+            break;
+        case OPTION_ILLEGAL:
+            print_option_diagnostic(argv[0], ": illegal option -- ", reader.offending);
+            print_usage();
+        case OPTION_MISSING_VALUE:
+            print_option_diagnostic(argv[0], ": option requires an argument -- ", reader.offending);
+            print_usage();
+        default:
+            print_usage();
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+
+    run_options options;
+    int first_operand = read_options(argc, argv, options);
+
+    if (first_operand < argc) {
+        std::span<const char* const> names(argv + first_operand, static_cast<std::size_t>(argc - first_operand));
+        int result = create_listing(names);
+        // A listing that did not reach its destination whole is a failure.
+        result |= finish_output();
+        std::exit(result);
+    }
+    print_usage();
+}

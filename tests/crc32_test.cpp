@@ -1,0 +1,127 @@
+#include "crc32.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::uint32_t zlib_crc32(const std::vector<unsigned char>& data)
+{
+    return static_cast<std::uint32_t>(::crc32(0L, data.data(), static_cast<uInt>(data.size())));
+}
+
+std::vector<unsigned char> random_bytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::vector<unsigned char> data(size);
+    for (auto& byte : data) {
+        byte = static_cast<unsigned char>(generator());
+    }
+    return data;
+}
+
+// A file holding data, unlinked at once; the descriptor is positioned at 0.
+int temporary_file_with(const std::vector<unsigned char>& data)
+{
+    char path[] = "/tmp/tallix-crc-XXXXXX";
+    int fd = ::mkstemp(path);
+    ::unlink(path);
+    if (!data.empty()) {
+        EXPECT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+TEST(Crc32, KnownValues)
+{
+    const std::string check = "123456789";
+    EXPECT_EQ(crc32_update(0, reinterpret_cast<const unsigned char*>(check.data()), check.size()), 0xCBF43926u);
+    EXPECT_EQ(crc32_update(0, nullptr, 0), 0u);
+    EXPECT_EQ(CRC32_TABLE[1], 0x77073096u);
+    EXPECT_EQ(CRC32_TABLE[255], 0x2D02EF8Du);
+}
+
+TEST(Crc32, MatchesZlibAndResumesAtAnySplit)
+{
+    for (std::size_t size = 0; size <= 600; size += 7) {
+        auto data = random_bytes(size, static_cast<unsigned>(size));
+        std::uint32_t whole = crc32_update(0, data.data(), data.size());
+        ASSERT_EQ(whole, zlib_crc32(data)) << "size " << size;
+        std::size_t split = size / 3;
+        std::uint32_t resumed = crc32_update(crc32_update(0, data.data(), split), data.data() + split, size - split);
+        ASSERT_EQ(resumed, whole) << "size " << size << " split " << split;
+    }
+}
+
+TEST(FileCrc32, MatchesZlibAroundReadBlockBoundaries)
+{
+    const std::size_t sizes[] = {0, 1, READ_BLOCK_SIZE - 1, READ_BLOCK_SIZE, READ_BLOCK_SIZE + 1,
+                                 3 * READ_BLOCK_SIZE, 3 * READ_BLOCK_SIZE + 5, 1'000'003};
+    for (std::size_t size : sizes) {
+        auto data = random_bytes(size, 7);
+        int fd = temporary_file_with(data);
+        std::uint32_t crc = 0xDEADBEEF;
+        EXPECT_EQ(file_crc32(fd, crc), 0);
+        EXPECT_EQ(crc, zlib_crc32(data)) << "size " << size;
+        ::close(fd);
+    }
+}
+
+TEST(FileCrc32, ReadErrorLeavesChecksumAloneAndKeepsErrno)
+{
+    int fd = ::open("/proc/self/mem", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::uint32_t crc = 0x12345678;
+    errno = 0;
+    EXPECT_EQ(file_crc32(fd, crc), 1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(crc, 0x12345678u);
+    ::close(fd);
+}
+
+void ignore_signal(int /*signal_number*/) {}
+
+TEST(FileCrc32, ReadInterruptedBySignalIsRetried)
+{
+    // A handler installed without SA_RESTART makes the blocked read return
+    // EINTR when the timer fires, before any data arrives.
+    struct sigaction action {};
+    action.sa_handler = ignore_signal;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    itimerval timer{};
+    timer.it_value.tv_usec = 20'000;
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &timer, nullptr), 0);
+
+    auto data = random_bytes(5000, 3);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+        ::close(fds[1]);
+    });
+    std::uint32_t crc = 0;
+    int status = file_crc32(fds[0], crc);
+    writer.join();
+    ::close(fds[0]);
+    ::sigaction(SIGALRM, &previous, nullptr);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(crc, zlib_crc32(data));
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// Creation of listings, compared byte for byte apart from the header's clock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+#include "listing_expect.h"
+#include "run_tallix.h"
+
+namespace {
+
+class Create : public ::testing::Test {
+protected:
+    // Runs a creation in the scratch directory; the listing's rest after the
+    // first header line lands in listing_rest.
+    run_result create(const std::vector<std::string>& arguments, bool unprivileged = false)
+    {
+        run_request request;
+        request.argv.emplace_back("tallix");
+        request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
+        request.work_dir = dir.path();
+        request.unprivileged = unprivileged;
+        std::time_t before = std::time(nullptr);
+        run_result result = run_tallix(request);
+        listing_rest = after_timed_header(result.out, before, std::time(nullptr));
+        return result;
+    }
+
+    static std::string error_line(const std::string& subject, int error_number)
+    {
+        return "tallix: " + subject + ": " + std::strerror(error_number) + "\n";
+    }
+
+    scratch_dir dir;
+    std::string listing_rest;
+};
+
+TEST_F(Create, WritesHeaderCommentsAndEntriesInOperandOrder)
+{
+    std::string nine = set_local_mtime(dir.write("nine.txt", "123456789"), 2004, 1, 5, 9, 5, 33);
+    std::string empty = set_local_mtime(dir.write("empty", ""), 2019, 12, 31, 23, 59, 58);
+    std::string nested = set_local_mtime(dir.write("sub dir/my file.bin", std::string(20000, 'a')), 2010, 7, 17,
+                                         0, 0, 0);
+
+    run_result result = create({"nine.txt", "empty", "sub dir/my file.bin", "nine.txt"});
+
+    EXPECT_EQ(listing_rest, HEADER_LINE_2 +
+                                ";\n"
+                                ";            9  " + nine + " nine.txt\n"
+                                ";            0  " + empty + " empty\n"
+                                ";        20000  " + nested + " sub dir/my file.bin\n"
+                                ";            9  " + nine + " nine.txt\n"
+                                "nine.txt CBF43926\n"
+                                "empty 00000000\n"
+                                "sub dir/my file.bin CABD8731\n"
+                                "nine.txt CBF43926\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(Create, MissingFileGetsErrorLineAndNoLines)
+{
+    run_result result = create({"missing.bin"});
+    EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n");
+    EXPECT_EQ(result.err, error_line("missing.bin", ENOENT));
+    EXPECT_EQ(result.status, 1);
+}
+
+// Each failure is reported and the run goes on with the next name.
+TEST_F(Create, FilesThatCannotBeReadAreReportedAndSkipped)
+{
+    std::string ok = set_local_mtime(dir.write("ok", "123456789"), 2020, 2, 29, 12, 0, 1);
+    std::string locked_path = dir.write("locked", "secret");
+    std::string locked = set_local_mtime(locked_path, 2021, 6, 1, 8, 30, 0);
+    ::chmod(locked_path.c_str(), 0);
+    std::string hidden_dir = dir.make_dir("hidden");
+    dir.write("hidden/inside", "x");
+    ::chmod(hidden_dir.c_str(), 0);
+    std::string subdir_path = dir.make_dir("subdir");
+    std::string subdir = set_local_mtime(subdir_path, 2022, 3, 4, 5, 6, 7);
+    struct stat subdir_status {};
+    ::stat(subdir_path.c_str(), &subdir_status);
+
+    run_result result = create({"locked", "ok", "hidden/inside", "subdir", "gone", "ok"}, true);
+
+    char subdir_size[16];
+    std::snprintf(subdir_size, sizeof subdir_size, "%13jd", static_cast<std::intmax_t>(subdir_status.st_size));
+    EXPECT_EQ(listing_rest, HEADER_LINE_2 +
+                                ";\n"
+                                ";            6  " + locked + " locked\n"
+                                ";            9  " + ok + " ok\n"
+                                ";" + subdir_size + "  " + subdir + " subdir\n"
+                                ";            9  " + ok + " ok\n"
+                                "ok CBF43926\n"
+                                "ok CBF43926\n");
+    EXPECT_EQ(result.err, error_line("locked", EACCES) + error_line("hidden/inside", EACCES) +
+                              error_line("subdir", EISDIR) + error_line("gone", ENOENT));
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(Create, ReadErrorGetsCommentLineButNoEntry)
+{
+    dir.write("ok", "");
+    run_result result = create({"/proc/self/mem", "ok"});
+    // The comment line shows the size and time that /proc gives; only its
+    // frame is fixed.
+    std::string comment_start = HEADER_LINE_2 + ";\n;            0  ";
+    EXPECT_EQ(listing_rest.compare(0, comment_start.size(), comment_start), 0) << listing_rest;
+    std::string tail = " /proc/self/mem\n;            0  ";
+    EXPECT_NE(listing_rest.find(tail), std::string::npos) << listing_rest;
+    EXPECT_TRUE(listing_rest.ends_with(" ok\nok 00000000\n")) << listing_rest;
+    EXPECT_EQ(result.err, error_line("/proc/self/mem", EIO));
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(Create, SizesOfTwoGibibytesAndMoreArePrintedWhole)
+{
+    // Sparse and unreadable to the run, so that only the comment line is made.
+    std::string big = dir.write("big", "");
+    ASSERT_EQ(::truncate(big.c_str(), 5'000'000'000LL), 0);
+    std::string when = set_local_mtime(big, 2023, 11, 30, 1, 2, 3);
+    ::chmod(big.c_str(), 0);
+
+    run_result result = create({"big"}, true);
+
+    EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n;   5000000000  " + when + " big\n");
+    EXPECT_EQ(result.err, error_line("big", EACCES));
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(Create, ListingThatCannotBeWrittenFails)
+{
+    dir.write("a", "123456789");
+    struct write_case {
+        stream_setup out;
+        std::string error;
+    };
+    const write_case cases[] = {
+        {stream_setup::dev_full, "tallix: write error: No space left on device\n"},
+        {stream_setup::closed, "tallix: write error: Bad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        run_request request;
+        request.argv = {"tallix", "a", "missing"};
+        request.work_dir = dir.path();
+        request.out = c.out;
+        run_result result = run_tallix(request);
+        EXPECT_EQ(result.err, error_line("missing", ENOENT) + c.error);
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+#include "run_tallix.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+void drop_privileges()
+{
+    if (::geteuid() != 0) {
+        return;
+    }
+    if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) {
+        std::perror("dropping privileges");
+        ::_exit(126);
+    }
+}
+
+// In the child: puts the chosen end of a stream on descriptor target.
+void set_up_stream(stream_setup setup, int pipe_write_end, int target)
+{
+    switch (setup) {
+    case stream_setup::capture:
+        ::dup2(pipe_write_end, target);
+        break;
+    case stream_setup::closed:
+        ::close(target);
+        break;
+    case stream_setup::dev_full: {
+        int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, target);
+        ::close(full);
+        break;
+    }
+    }
+}
+
+// Reads both pipes to their ends at once, so that neither can fill up and
+// stall the child.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err)
+{
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open_count = 2;
+    char buffer[65536];
+    while (open_count > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+}
+
+// The build tree may lie where an unprivileged user cannot reach (a clone
+// under /root), so unprivileged runs use a copy of the program in a
+// directory that everyone may enter, made once per test process.
+const std::string& binary_for_everyone()
+{
+    static const std::string copy = [] {
+        static scratch_dir home;
+        std::string path = home.path() + "/tallix";
+        std::filesystem::copy_file(TALLIX_BINARY, path);
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }();
+    return copy;
+}
+
+} // namespace
+
+run_result run_tallix(const run_request& request)
+{
+    int out_pipe[2];
+    int err_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : request.argv) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    const char* binary = request.unprivileged ? binary_for_everyone().c_str() : TALLIX_BINARY;
+    pid_t child = ::fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        ::close(STDIN_FILENO);
+        set_up_stream(request.out, out_pipe[1], STDOUT_FILENO);
+        set_up_stream(request.err, err_pipe[1], STDERR_FILENO);
+        if (::chdir(request.work_dir.c_str()) != 0) {
+            ::_exit(125);
+        }
+        if (request.unprivileged) {
+            drop_privileges();
+        }
+        ::execve(binary, argv.data(), environ);
+        ::_exit(127);
+    }
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    run_result result;
+    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    int wait_status = 0;
+    while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    return result;
+}
+
+run_result run_tallix(const std::vector<std::string>& arguments, const std::string& work_dir)
+{
+    run_request request;
+    request.argv.emplace_back("tallix");
+    request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
+    request.work_dir = work_dir;
+    return run_tallix(request);
+}
+
+scratch_dir::scratch_dir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tallix-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    ::chmod(pattern.c_str(), 0755);
+    path_ = pattern;
+}
+
+scratch_dir::~scratch_dir()
+{
+    std::error_code ignored;
+    // Tests take permissions away; give them back so that everything goes.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string scratch_dir::write(const std::string& name, const std::string& content) const
+{
+    std::filesystem::path full = std::filesystem::path(path_) / name;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+    return full.string();
+}
+
+std::string scratch_dir::make_dir(const std::string& name) const
+{
+    std::filesystem::path full = std::filesystem::path(path_) / name;
+    std::filesystem::create_directories(full);
+    return full.string();
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string usage_text()
+{
+    return "tallix v written by the tallix developers\n"
+           "           https://github.com/tallix/tallix\n"
+           "\n"
+           "usage: tallix [-iq] [-C directory] [-f file.sfv] [file ...]\n"
+           "supported options:\n"
+           "\n"
+           " -C\tchange to directory for processing\n"
+           " -f\t.sfv file to verify\n"
+           " -i\tignore case on filenames\n"
+           " -q\tquiet, only prints error messages\n"
+           " -v\tverbose, by default this option is on\n";
+}

@@ -1,0 +1,55 @@
+// Runs the built tallix as a separate process and captures what it does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class stream_setup {
+    capture,   // a pipe the test reads
+    closed,    // the descriptor is closed before exec
+    dev_full,  // /dev/full: every write fails with ENOSPC
+};
+
+struct run_request {
+    std::vector<std::string> argv;  // argv[0] included; empty runs with no arguments at all
+    std::string work_dir = ".";
+    stream_setup out = stream_setup::capture;
+    stream_setup err = stream_setup::capture;
+    bool unprivileged = false;  // as uid/gid 65534 when the tests run as root
+};
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, or 128 + signal number
+};
+
+// Standard input is always closed.
+run_result run_tallix(const run_request& request);
+
+// Shorthand for the common case: capture both streams, argv[0] "tallix".
+run_result run_tallix(const std::vector<std::string>& arguments, const std::string& work_dir = ".");
+
+// A fresh directory under the system's temporary directory, readable by
+// everyone so that unprivileged runs can enter it, removed with its content.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+    // Writes content to path()/name, creating parent directories, and
+    // returns the full path.
+    std::string write(const std::string& name, const std::string& content) const;
+    std::string make_dir(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+
+// The usage text that every bad command line ends with.
+std::string usage_text();
