@@ -24,8 +24,7 @@ void note_output_error(int error_number)
 
 void print_credit_lines()
 {
-    std::fprintf(stderr, "tallix v%s written by %s\n           %s\n\n", VERSION_TEXT, AUTHOR_CREDIT,
-                 WEB_ADDRESS);
+    std::fprintf(stderr, "tallix v%s written by %s\n           %s\n\n", VERSION_TEXT, AUTHOR_CREDIT, WEB_ADDRESS);
 }
 
 void print_error_line(const char* subject, int error_number)

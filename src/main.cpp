@@ -12,7 +12,7 @@
 namespace {
 
 struct run_options {
-    std::string work_dir;  // empty: stay in the current directory
+    std::string work_dir; // empty: stay in the current directory
     std::string sfv_path;
     bool verify_requested = false;
     bool ignore_case = false;

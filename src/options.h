@@ -17,10 +17,10 @@ inline constexpr int OPTION_ILLEGAL = -2;
 inline constexpr int OPTION_MISSING_VALUE = -3;
 
 struct option_reader {
-    int next_index = 1;           // the argument being read; after the end, the first operand
-    int letter_pos = 0;           // position within that argument, 0 before its "-"
-    const char* value = nullptr;  // value of the last option that takes one
-    char offending = '\0';        // the letter behind OPTION_ILLEGAL or OPTION_MISSING_VALUE
+    int next_index = 1;          // the argument being read; after the end, the first operand
+    int letter_pos = 0;          // position within that argument, 0 before its "-"
+    const char* value = nullptr; // value of the last option that takes one
+    char offending = '\0';       // the letter behind OPTION_ILLEGAL or OPTION_MISSING_VALUE
 };
 
 // Returns the next option letter, OPTIONS_END once the options are over,

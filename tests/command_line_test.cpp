@@ -10,7 +10,7 @@ namespace {
 
 struct usage_case {
     std::vector<std::string> argv;
-    std::string diagnostic;  // the line before the usage text, if any
+    std::string diagnostic; // the line before the usage text, if any
 };
 
 TEST(CommandLine, BadCommandLinesGiveDiagnosticAndUsage)

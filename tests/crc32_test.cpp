@@ -68,8 +68,14 @@ TEST(Crc32, MatchesZlibAndResumesAtAnySplit)
 
 TEST(FileCrc32, MatchesZlibAroundReadBlockBoundaries)
 {
-    const std::size_t sizes[] = {0, 1, READ_BLOCK_SIZE - 1, READ_BLOCK_SIZE, READ_BLOCK_SIZE + 1,
-                                 3 * READ_BLOCK_SIZE, 3 * READ_BLOCK_SIZE + 5, 1'000'003};
+    const std::size_t sizes[] = {0,
+                                 1,
+                                 READ_BLOCK_SIZE - 1,
+                                 READ_BLOCK_SIZE,
+                                 READ_BLOCK_SIZE + 1,
+                                 3 * READ_BLOCK_SIZE,
+                                 3 * READ_BLOCK_SIZE + 5,
+                                 1'000'003};
     for (std::size_t size : sizes) {
         auto data = random_bytes(size, 7);
         int fd = temporary_file_with(data);
@@ -92,7 +98,8 @@ TEST(FileCrc32, ReadErrorLeavesChecksumAloneAndKeepsErrno)
     ::close(fd);
 }
 
-void ignore_signal(int /*signal_number*/) {}
+void ignore_signal(int /*signal_number*/)
+{}
 
 TEST(FileCrc32, ReadInterruptedBySignalIsRetried)
 {

@@ -43,17 +43,25 @@ TEST_F(Create, WritesHeaderCommentsAndEntriesInOperandOrder)
 {
     std::string nine = set_local_mtime(dir.write("nine.txt", "123456789"), 2004, 1, 5, 9, 5, 33);
     std::string empty = set_local_mtime(dir.write("empty", ""), 2019, 12, 31, 23, 59, 58);
-    std::string nested = set_local_mtime(dir.write("sub dir/my file.bin", std::string(20000, 'a')), 2010, 7, 17,
-                                         0, 0, 0);
+    std::string nested =
+        set_local_mtime(dir.write("sub dir/my file.bin", std::string(20000, 'a')), 2010, 7, 17, 0, 0, 0);
 
     run_result result = create({"nine.txt", "empty", "sub dir/my file.bin", "nine.txt"});
 
     EXPECT_EQ(listing_rest, HEADER_LINE_2 +
                                 ";\n"
-                                ";            9  " + nine + " nine.txt\n"
-                                ";            0  " + empty + " empty\n"
-                                ";        20000  " + nested + " sub dir/my file.bin\n"
-                                ";            9  " + nine + " nine.txt\n"
+                                ";            9  " +
+                                nine +
+                                " nine.txt\n"
+                                ";            0  " +
+                                empty +
+                                " empty\n"
+                                ";        20000  " +
+                                nested +
+                                " sub dir/my file.bin\n"
+                                ";            9  " +
+                                nine +
+                                " nine.txt\n"
                                 "nine.txt CBF43926\n"
                                 "empty 00000000\n"
                                 "sub dir/my file.bin CABD8731\n"
@@ -91,10 +99,18 @@ TEST_F(Create, FilesThatCannotBeReadAreReportedAndSkipped)
     std::snprintf(subdir_size, sizeof subdir_size, "%13jd", static_cast<std::intmax_t>(subdir_status.st_size));
     EXPECT_EQ(listing_rest, HEADER_LINE_2 +
                                 ";\n"
-                                ";            6  " + locked + " locked\n"
-                                ";            9  " + ok + " ok\n"
-                                ";" + subdir_size + "  " + subdir + " subdir\n"
-                                ";            9  " + ok + " ok\n"
+                                ";            6  " +
+                                locked +
+                                " locked\n"
+                                ";            9  " +
+                                ok +
+                                " ok\n"
+                                ";" +
+                                subdir_size + "  " + subdir +
+                                " subdir\n"
+                                ";            9  " +
+                                ok +
+                                " ok\n"
                                 "ok CBF43926\n"
                                 "ok CBF43926\n");
     EXPECT_EQ(result.err, error_line("locked", EACCES) + error_line("hidden/inside", EACCES) +

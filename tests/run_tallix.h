@@ -5,23 +5,23 @@
 #include <vector>
 
 enum class stream_setup {
-    capture,   // a pipe the test reads
-    closed,    // the descriptor is closed before exec
-    dev_full,  // /dev/full: every write fails with ENOSPC
+    capture,  // a pipe the test reads
+    closed,   // the descriptor is closed before exec
+    dev_full, // /dev/full: every write fails with ENOSPC
 };
 
 struct run_request {
-    std::vector<std::string> argv;  // argv[0] included; empty runs with no arguments at all
+    std::vector<std::string> argv; // argv[0] included; empty runs with no arguments at all
     std::string work_dir = ".";
     stream_setup out = stream_setup::capture;
     stream_setup err = stream_setup::capture;
-    bool unprivileged = false;  // as uid/gid 65534 when the tests run as root
+    bool unprivileged = false; // as uid/gid 65534 when the tests run as root
 };
 
 struct run_result {
     std::string out;
     std::string err;
-    int status = -1;  // exit status, or 128 + signal number
+    int status = -1; // exit status, or 128 + signal number
 };
 
 // Standard input is always closed.
