@@ -8,6 +8,7 @@
 #include "common.h"
 #include "create.h"
 #include "options.h"
+#include "verify.h"
 
 namespace {
 
@@ -87,6 +88,13 @@ int main(int argc, char* argv[])
     run_options options;
     int first_operand = read_options(argc, argv, options);
 
+    if (options.verify_requested) {
+        int verdict = verify_listing(options.sfv_path, options.work_dir, options.ignore_case);
+        // A summary that cannot be written is reported, but the status
+        // stays the verdict on the files.
+        finish_output();
+        std::exit(verdict);
+    }
     if (first_operand < argc) {
         std::span<const char* const> names(argv + first_operand, static_cast<std::size_t>(argc - first_operand));
         int result = create_listing(names);

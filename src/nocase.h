@@ -1,0 +1,20 @@
+// Finding a listed file whose name on disk differs in letter case, or in
+// spaces against underscores.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True when a and b have the same length and every pair of bytes is equal,
+// the same ASCII letter in either case, or a space and an underscore in
+// either order. Only A-Z and a-z fold, whatever the locale, so bytes of 128
+// and above match only themselves. This is an equivalence relation.
+bool names_match_nocase(std::string_view a, std::string_view b);
+
+// Scans the current directory once and replaces name by every entry that
+// matches it, so the last match in directory order wins. A name with a
+// directory part never matches, since entries hold no "/". Returns 0 when
+// the directory cannot be opened, after reporting it under dir_text
+// (except at quiet level exactly 2); otherwise 1, whether anything matched
+// or not. A failure part-way through the scan ends it silently.
+int resolve_name_nocase(std::string& name, const std::string& dir_text);

@@ -1,0 +1,211 @@
+#include "verify.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "common.h"
+#include "crc32.h"
+#include "nocase.h"
+#include "sfv_format.h"
+
+namespace {
+
+constexpr int RULE_WIDTH = 80;
+// "--( Verifying: " and " )" leave this much of the rule for the path.
+constexpr std::size_t SHOWN_PATH_LENGTH = 61;
+
+// Listings saved by some Windows tools start with a UTF-8 byte-order mark.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+struct file_closer {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using unique_file = std::unique_ptr<std::FILE, file_closer>;
+
+// A line buffer for getline(), which grows it to the longest line read.
+struct line_buffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    line_buffer() = default;
+    line_buffer(const line_buffer&) = delete;
+    line_buffer& operator=(const line_buffer&) = delete;
+    ~line_buffer() { std::free(data); }
+};
+
+// 0 with the open listing, or 1 with errno set. A directory opens on
+// Linux, but is no listing.
+int open_listing(const std::string& path, unique_file& listing)
+{
+    unique_file opened(std::fopen(path.c_str(), "r"));
+    if (!opened) {
+        return 1;
+    }
+    struct stat status {};
+    if (::fstat(::fileno(opened.get()), &status) != 0) {
+        return 1;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return 1;
+    }
+    listing = std::move(opened);
+    return 0;
+}
+
+[[noreturn]] void fail_with_error_line(const std::string& subject, int error_number)
+{
+    if (quiet != 2) {
+        print_error_line(subject.c_str(), error_number);
+    }
+    std::exit(1);
+}
+
+void report_unreadable(const std::string& name, int error_number)
+{
+    if (quiet == 0) {
+        std::fprintf(stderr, "%s\n", std::strerror(error_number));
+    } else if (quiet == 1) {
+        print_error_line(name.c_str(), error_number);
+    }
+}
+
+void report_checked(const std::string& name, bool matched)
+{
+    if (quiet == 0) {
+        std::fputs(matched ? "OK\n" : "different CRC\n", stderr);
+    } else if (quiet == 1 && !matched) {
+        std::fprintf(stderr, "tallix: %s: Has a different CRC\n", name.c_str());
+    }
+}
+
+// Opens the listed file; with ignore_case, a failed open is retried under
+// the spelling that the directory gives, whatever the lookup found.
+int open_listed_file(std::string& name, const std::string& work_dir, bool ignore_case, unique_fd& file)
+{
+    if (open_file_readonly(name.c_str(), file) == 0) {
+        return 0;
+    }
+    if (!ignore_case) {
+        return 1;
+    }
+    resolve_name_nocase(name, work_dir);
+    return open_file_readonly(name.c_str(), file);
+}
+
+// Checks one entry and reports it. name is the run's own buffer, which the
+// case-insensitive lookup may rewrite. Returns 0 when the file matched.
+int verify_entry(const listing_entry& entry, std::string& name, const std::string& work_dir, bool ignore_case)
+{
+    name.assign(entry.name);
+    // Written before the file is opened, so that the name shows while a
+    // large file is read.
+    if (quiet == 0) {
+        std::fprintf(stderr, "%-49s ", name.c_str());
+    }
+    unique_fd file;
+    std::uint32_t crc = 0;
+    if (open_listed_file(name, work_dir, ignore_case, file) != 0 || file_crc32(file.get(), crc) != 0) {
+        report_unreadable(name, errno);
+        return 1;
+    }
+    bool matched = crc == entry.expected_crc;
+    report_checked(name, matched);
+    return matched ? 0 : 1;
+}
+
+enum class listing_end { complete, read_failed, malformed };
+
+// Verifies the entries from the listing's current position to its end.
+listing_end verify_entries(std::FILE* listing, const std::string& work_dir, bool ignore_case, int& status)
+{
+    line_buffer line;
+    std::string name;
+    bool first_line = true;
+    for (;;) {
+        errno = 0;
+        ssize_t length = ::getline(&line.data, &line.capacity, listing);
+        if (length < 0) {
+            return std::ferror(listing) != 0 ? listing_end::read_failed : listing_end::complete;
+        }
+        std::string_view text(line.data, static_cast<std::size_t>(length));
+        if (first_line && text.starts_with(BYTE_ORDER_MARK)) {
+            text.remove_prefix(BYTE_ORDER_MARK.size());
+        }
+        first_line = false;
+        listing_entry entry;
+        switch (parse_listing_line(text, entry)) {
+        case line_kind::skipped:
+            break;
+        case line_kind::malformed:
+            return listing_end::malformed;
+        case line_kind::entry:
+            status |= verify_entry(entry, name, work_dir, ignore_case);
+            break;
+        }
+    }
+}
+
+void print_summary(int status)
+{
+    print_output("%s\n", std::string(RULE_WIDTH, '-').c_str());
+    print_output("%s\a\n", status == 0 ? "Everything OK" : "Errors Occured");
+}
+
+} // namespace
+
+void print_verify_banner(const std::string& sfv_path)
+{
+    print_credit_lines();
+    // The verifying line is always 80 columns: a long path is cut, a short
+    // one padded with "-".
+    std::size_t shown = std::min(sfv_path.size(), SHOWN_PATH_LENGTH);
+    std::size_t dashes = sfv_path.size() > SHOWN_PATH_LENGTH ? 2 : 63 - shown;
+    std::fprintf(stderr, "--( Verifying: %.*s )%s\n", static_cast<int>(shown), sfv_path.c_str(),
+                 std::string(dashes, '-').c_str());
+}
+
+int verify_listing(const std::string& sfv_path, const std::string& work_dir, bool ignore_case)
+{
+    if (quiet == 0) {
+        print_verify_banner(sfv_path);
+    }
+    unique_file listing;
+    if (open_listing(sfv_path, listing) != 0) {
+        fail_with_error_line(sfv_path, errno);
+    }
+    // Only after the listing is open, so that a relative listing path is
+    // taken from where the user started.
+    if (!work_dir.empty() && ::chdir(work_dir.c_str()) != 0) {
+        int error_number = errno;
+        listing.reset();
+        fail_with_error_line(work_dir, error_number);
+    }
+
+    int status = 0;
+    listing_end end = verify_entries(listing.get(), work_dir, ignore_case, status);
+    int read_error = errno;
+    listing.reset();
+    if (end == listing_end::malformed) {
+        std::fprintf(stderr, "tallix: %s: incorrect sfv file format\n", sfv_path.c_str());
+        std::exit(1);
+    }
+    // A listing that could not be read to its end leaves entries unchecked,
+    // which must not pass for success.
+    if (end == listing_end::read_failed) {
+        if (quiet != 2) {
+            print_error_line(sfv_path.c_str(), read_error);
+        }
+        status = 1;
+    }
+    if (quiet == 0) {
+        print_summary(status);
+    }
+    return status;
+}
