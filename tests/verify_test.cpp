@@ -1,0 +1,346 @@
+// Verification of listings, compared byte for byte.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "run_tallix.h"
+
+namespace {
+
+const std::string CREDITS = "tallix v written by the tallix developers\n"
+                            "           https://github.com/tallix/tallix\n"
+                            "\n";
+const std::string SUMMARY_OK = std::string(80, '-') + "\nEverything OK\a\n";
+const std::string SUMMARY_ERRORS = std::string(80, '-') + "\nErrors Occured\a\n";
+
+std::string banner(const std::string& path)
+{
+    std::string shown = path.substr(0, 61);
+    std::size_t dashes = path.size() > 60 ? 2 : 63 - path.size();
+    return CREDITS + "--( Verifying: " + shown + " )" + std::string(dashes, '-') + "\n";
+}
+
+// The start of an entry's line at quiet level 0.
+std::string padded(const std::string& name)
+{
+    return name + std::string(name.size() < 49 ? 49 - name.size() : 0, ' ') + " ";
+}
+
+std::string error_line(const std::string& subject, int error_number)
+{
+    return "tallix: " + subject + ": " + std::strerror(error_number) + "\n";
+}
+
+std::string text_of(int error_number)
+{
+    return std::string(std::strerror(error_number)) + "\n";
+}
+
+struct expected_run {
+    std::string err;
+    std::string out;
+    int status;
+};
+
+class Verify : public ::testing::Test {
+protected:
+    run_result verify(const std::vector<std::string>& arguments, bool unprivileged = false,
+                      const std::string& work_dir = "")
+    {
+        run_request request;
+        request.argv.emplace_back("tallix");
+        request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
+        request.work_dir = work_dir.empty() ? dir.path() : work_dir;
+        request.unprivileged = unprivileged;
+        return run_tallix(request);
+    }
+
+    void expect_run(const std::vector<std::string>& arguments, const expected_run& expected, bool unprivileged = false,
+                    const std::string& work_dir = "")
+    {
+        run_result result = verify(arguments, unprivileged, work_dir);
+        std::string shown;
+        for (const auto& argument : arguments) {
+            shown += argument + " ";
+        }
+        EXPECT_EQ(result.err, expected.err) << shown;
+        EXPECT_EQ(result.out, expected.out) << shown;
+        EXPECT_EQ(result.status, expected.status) << shown;
+    }
+
+    scratch_dir dir;
+};
+
+TEST_F(Verify, EachQuietLevelReportsWhatItShould)
+{
+    dir.write("good", "123456789");
+    dir.write("bad", "x");
+    dir.write("check.sfv", "; made by hand\n"
+                           "good CBF43926\n"
+                           "bad 00000000\n"
+                           "missing 12345678\n");
+    std::string level0 = banner("check.sfv") + padded("good") + "OK\n" + padded("bad") + "different CRC\n" +
+                         padded("missing") + text_of(ENOENT);
+    std::string level1 = "tallix: bad: Has a different CRC\n" + error_line("missing", ENOENT);
+
+    expect_run({"-f", "check.sfv"}, {level0, SUMMARY_ERRORS, 1});
+    expect_run({"-qv", "-f", "check.sfv"}, {level0, SUMMARY_ERRORS, 1});
+    expect_run({"-q", "-f", "check.sfv"}, {level1, "", 1});
+    expect_run({"-qq", "-f", "check.sfv"}, {"", "", 1});
+    expect_run({"-qqq", "-f", "check.sfv"}, {"", "", 1});
+}
+
+TEST_F(Verify, ListingWhereEverythingMatchesPasses)
+{
+    dir.write("good", "123456789");
+    dir.write("empty", "");
+    dir.write("all.sfv", "good CBF43926\nempty 00000000\n");
+    dir.write("comments.sfv", "; nothing but comments\n;\n");
+    dir.write("empty.sfv", "");
+
+    expect_run({"-f", "all.sfv", "ignored", "operands"},
+               {banner("all.sfv") + padded("good") + "OK\n" + padded("empty") + "OK\n", SUMMARY_OK, 0});
+    expect_run({"-q", "-f", "all.sfv"}, {"", "", 0});
+    expect_run({"-f", "comments.sfv"}, {banner("comments.sfv"), SUMMARY_OK, 0});
+    expect_run({"-f", "empty.sfv"}, {banner("empty.sfv"), SUMMARY_OK, 0});
+}
+
+// Windows line ends, a last line without a line feed, NUL bytes, a checksum
+// without digits for an empty file, and a leading space in a name.
+TEST_F(Verify, ReadsListingsFromOtherTools)
+{
+    dir.write("good", "123456789");
+    dir.write("empty", "");
+    dir.write(" spaced", "123456789");
+    dir.write("windows.sfv", "; header\r\n\r\ngood cbf43926\r\nempty zz\r\n spaced CBF43926");
+    dir.write("nul.sfv", std::string("good CBF43926\0garbage\nempty 0\0 x\n", 33));
+
+    expect_run({"-q", "-f", "windows.sfv"}, {"", "", 0});
+    expect_run({"-f", "nul.sfv"},
+               {banner("nul.sfv") + padded("good") + "OK\n" + padded("empty") + "OK\n", SUMMARY_OK, 0});
+}
+
+TEST_F(Verify, ByteOrderMarkIsSkippedAtTheStartOnly)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    dir.write("good", "123456789");
+    dir.write("header.sfv", bom + "; saved by an editor\ngood CBF43926\n");
+    dir.write("entry.sfv", bom + "good CBF43926\n");
+    dir.write("inside.sfv", "good CBF43926\n" + bom + "good CBF43926\n");
+
+    expect_run({"-q", "-f", "header.sfv"}, {"", "", 0});
+    expect_run({"-q", "-f", "entry.sfv"}, {"", "", 0});
+    expect_run({"-q", "-f", "inside.sfv"}, {error_line(bom + "good", ENOENT), "", 1});
+}
+
+struct fatal_case {
+    std::vector<std::string> arguments;
+    std::string level0; // after the banner
+    std::string level1; // also what levels 3 and more write
+    std::string level2;
+};
+
+TEST_F(Verify, FatalConditionsStopTheRunInTheirOrder)
+{
+    dir.write("good", "123456789");
+    dir.write("good.sfv", "good CBF43926\n");
+    dir.write("broken.sfv", "good CBF43926\ngood CBF43926\ngood\tCBF43926\ngood CBF43926\n");
+    dir.make_dir("listing-dir");
+    std::string twice_ok = padded("good") + "OK\n" + padded("good") + "OK\n";
+    std::string format = "tallix: broken.sfv: incorrect sfv file format\n";
+
+    const fatal_case cases[] = {
+        {{"-f", "none.sfv"}, error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
+        {{"-f", "none.sfv", "-C", "nowhere"}, error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
+        {{"-f", "good.sfv", "-C", "nowhere"}, error_line("nowhere", ENOENT), error_line("nowhere", ENOENT), ""},
+        {{"-f", "listing-dir"}, error_line("listing-dir", EISDIR), error_line("listing-dir", EISDIR), ""},
+        {{"-f", "broken.sfv"}, twice_ok + format, format, format},
+    };
+    for (const auto& c : cases) {
+        auto with_level = [&](const std::string& flags) {
+            std::vector<std::string> arguments{flags};
+            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            return arguments;
+        };
+        expect_run(with_level("-v"), {banner(c.arguments[1]) + c.level0, "", 1});
+        expect_run(with_level("-q"), {c.level1, "", 1});
+        expect_run(with_level("-qq"), {c.level2, "", 1});
+        expect_run(with_level("-qqq"), {c.level1, "", 1});
+    }
+}
+
+// A listing that breaks off part-way must not end in success.
+TEST_F(Verify, ListingThatCannotBeReadFails)
+{
+    std::string failure = error_line("/proc/self/mem", EIO);
+    expect_run({"-f", "/proc/self/mem"}, {banner("/proc/self/mem") + failure, SUMMARY_ERRORS, 1});
+    expect_run({"-q", "-f", "/proc/self/mem"}, {failure, "", 1});
+    expect_run({"-qq", "-f", "/proc/self/mem"}, {"", "", 1});
+}
+
+TEST_F(Verify, BannerShowsAtMostSixtyOneCharactersOfThePath)
+{
+    for (std::size_t length : {0, 1, 60, 61, 62, 200}) {
+        std::string path(length, 'p');
+        std::string expected_line =
+            "--( Verifying: " + path.substr(0, 61) + " )" + std::string(length <= 60 ? 63 - length : 2, '-') + "\n";
+        ASSERT_EQ(expected_line.size(), 81u);
+        run_result result = verify({"-f", path});
+        EXPECT_EQ(result.err, CREDITS + expected_line + error_line(path, ENOENT)) << length;
+    }
+}
+
+TEST_F(Verify, ListingPathIsTakenFromTheStartAndNamesFromTheDirectory)
+{
+    dir.write("data/good", "123456789");
+    dir.write("good", "wrong content");
+    dir.write("lists/x.sfv", "good CBF43926\n");
+    expect_run({"-q", "-f", "lists/x.sfv", "-C", "data"}, {"", "", 0});
+    expect_run({"-q", "-C", "data", "-f", "lists/x.sfv"}, {"", "", 0});
+}
+
+TEST_F(Verify, UnreadableListedFilesAreReportedAndTheRunGoesOn)
+{
+    std::string locked = dir.write("locked", "123456789");
+    ::chmod(locked.c_str(), 0);
+    dir.make_dir("subdir");
+    dir.write("good", "123456789");
+    dir.write("check.sfv", "locked CBF43926\nsubdir 00000000\n/proc/self/mem 00000000\ngood CBF43926\n");
+
+    expect_run({"-f", "check.sfv"},
+               {banner("check.sfv") + padded("locked") + text_of(EACCES) + padded("subdir") + text_of(EISDIR) +
+                    padded("/proc/self/mem") + text_of(EIO) + padded("good") + "OK\n",
+                SUMMARY_ERRORS, 1},
+               true);
+    expect_run({"-q", "-f", "check.sfv"},
+               {error_line("locked", EACCES) + error_line("subdir", EISDIR) + error_line("/proc/self/mem", EIO), "", 1},
+               true);
+}
+
+// The entries of the current directory in the order that reading it gives.
+std::vector<std::string> directory_order(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* directory = ::opendir(path.c_str());
+    while (const dirent* entry = ::readdir(directory)) {
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+TEST_F(Verify, IgnoreCaseFindsNamesThatDifferInCaseOrUnderscores)
+{
+    dir.write("my_file.txt", "123456789");
+    dir.write("A B", "123456789");
+    dir.write("abcd", "123456789");
+    dir.write("_x", "123456789");
+    dir.write("sub/file.txt", "123456789");
+    dir.make_dir("data");
+    dir.write("check.sfv", "My File.TXT CBF43926\n"
+                           "a_b CBF43926\n"
+                           "abc CBF43926\n"
+                           "-x CBF43926\n"
+                           "sub/File.txt CBF43926\n"
+                           "DATA CBF43926\n"
+                           "my_file.txt 00000000\n");
+
+    expect_run({"-i", "-f", "check.sfv"},
+               {banner("check.sfv") + padded("My File.TXT") + "OK\n" + padded("a_b") + "OK\n" + padded("abc") +
+                    text_of(ENOENT) + padded("-x") + text_of(ENOENT) + padded("sub/File.txt") + text_of(ENOENT) +
+                    padded("DATA") + text_of(EISDIR) + padded("my_file.txt") + "different CRC\n",
+                SUMMARY_ERRORS, 1});
+    expect_run({"-i", "-q", "-f", "check.sfv"},
+               {error_line("abc", ENOENT) + error_line("-x", ENOENT) + error_line("sub/File.txt", ENOENT) +
+                    error_line("data", EISDIR) + "tallix: my_file.txt: Has a different CRC\n",
+                "", 1});
+    // Without -i the exact names are all there is.
+    expect_run({"-q", "-f", "check.sfv"},
+               {error_line("My File.TXT", ENOENT) + error_line("a_b", ENOENT) + error_line("abc", ENOENT) +
+                    error_line("-x", ENOENT) + error_line("sub/File.txt", ENOENT) + error_line("DATA", ENOENT) +
+                    "tallix: my_file.txt: Has a different CRC\n",
+                "", 1});
+}
+
+TEST_F(Verify, IgnoreCaseTakesTheLastMatchInDirectoryOrder)
+{
+    // "ABC" and "abc" differ in content, so the report tells which was used;
+    // "abc" cannot be opened, and the listed "abc" is looked up only because
+    // of that.
+    std::string upper = dir.write("case/ABC", "123456789");
+    std::string lower = dir.write("case/abc", "other");
+    ::chmod(lower.c_str(), 0);
+    dir.write("check.sfv", "Abc CBF43926\nabc CBF43926\n");
+    std::string last;
+    for (const auto& name : directory_order(dir.path() + "/case")) {
+        if (name == "ABC" || name == "abc") {
+            last = name;
+        }
+    }
+    std::string report_for_last = last == "ABC" ? "" : error_line("abc", EACCES);
+
+    expect_run({"-i", "-q", "-f", "check.sfv", "-C", "case"}, {report_for_last + report_for_last, "", last == "abc"},
+               true);
+}
+
+TEST_F(Verify, IgnoreCaseReportsADirectoryThatCannotBeRead)
+{
+    dir.write("check.sfv", "Missing.bin 00000000\n");
+    std::string sealed = dir.make_dir("sealed");
+    ::chmod(sealed.c_str(), 0111);
+    std::string listing = dir.path() + "/check.sfv";
+    std::string lookup = error_line("sealed", EACCES);
+    std::string missing = error_line("Missing.bin", ENOENT);
+
+    expect_run({"-i", "-f", listing, "-C", "sealed"},
+               {banner(listing) + padded("Missing.bin") + lookup + text_of(ENOENT), SUMMARY_ERRORS, 1}, true);
+    expect_run({"-i", "-q", "-f", listing, "-C", "sealed"}, {lookup + missing, "", 1}, true);
+    expect_run({"-i", "-qq", "-f", listing, "-C", "sealed"}, {"", "", 1}, true);
+    expect_run({"-i", "-qqq", "-f", listing, "-C", "sealed"}, {lookup, "", 1}, true);
+    // Without -C the directory is the one tallix started in, named by the
+    // empty text.
+    expect_run({"-i", "-q", "-f", listing}, {error_line("", EACCES) + missing, "", 1}, true, sealed);
+}
+
+TEST_F(Verify, ListingsThatTallixWritesVerify)
+{
+    // A path of 600 characters through nested directories, a name with
+    // spaces and one that starts with a space.
+    std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(198, 'c');
+    ASSERT_EQ(deep.size(), 600u);
+    dir.write(deep, "deep content");
+    dir.write("my file.bin", "123456789");
+    dir.write(" leading", "");
+    run_result created = run_tallix({deep, "my file.bin", " leading"}, dir.path());
+    ASSERT_EQ(created.status, 0) << created.err;
+    dir.write("made.sfv", created.out);
+
+    expect_run({"-f", "made.sfv"},
+               {banner("made.sfv") + deep + " OK\n" + padded("my file.bin") + "OK\n" + padded(" leading") + "OK\n",
+                SUMMARY_OK, 0});
+}
+
+TEST_F(Verify, SummaryThatCannotBeWrittenIsReportedButTheVerdictStands)
+{
+    dir.write("good", "123456789");
+    dir.write("pass.sfv", "good CBF43926\n");
+    dir.write("fail.sfv", "good 00000000\n");
+    for (stream_setup out : {stream_setup::dev_full, stream_setup::closed}) {
+        std::string error = out == stream_setup::closed ? "tallix: write error: Bad file descriptor\n"
+                                                        : "tallix: write error: No space left on device\n";
+        for (const auto& [listing, verdict] : {std::pair{"pass.sfv", 0}, std::pair{"fail.sfv", 1}}) {
+            run_request request;
+            request.argv = {"tallix", "-f", listing};
+            request.work_dir = dir.path();
+            request.out = out;
+            run_result result = run_tallix(request);
+            EXPECT_TRUE(result.err.ends_with(error)) << result.err;
+            EXPECT_EQ(result.status, verdict) << listing;
+        }
+    }
+}
+
+} // namespace
