@@ -137,6 +137,10 @@ listing_end verify_entries(std::FILE* listing, const std::string& work_dir, bool
         std::string_view text(line.data, static_cast<std::size_t>(length));
         if (first_line && text.starts_with(BYTE_ORDER_MARK)) {
             text.remove_prefix(BYTE_ORDER_MARK.size());
+            // A listing of nothing but the mark has no lines at all.
+            if (text.empty()) {
+                continue;
+            }
         }
         first_line = false;
         listing_entry entry;

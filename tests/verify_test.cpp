@@ -130,9 +130,11 @@ TEST_F(Verify, ByteOrderMarkIsSkippedAtTheStartOnly)
     dir.write("header.sfv", bom + "; saved by an editor\ngood CBF43926\n");
     dir.write("entry.sfv", bom + "good CBF43926\n");
     dir.write("inside.sfv", "good CBF43926\n" + bom + "good CBF43926\n");
+    dir.write("only.sfv", bom);
 
     expect_run({"-q", "-f", "header.sfv"}, {"", "", 0});
     expect_run({"-q", "-f", "entry.sfv"}, {"", "", 0});
+    expect_run({"-f", "only.sfv"}, {banner("only.sfv"), SUMMARY_OK, 0});
     expect_run({"-q", "-f", "inside.sfv"}, {error_line(bom + "good", ENOENT), "", 1});
 }
 
