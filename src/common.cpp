@@ -56,18 +56,26 @@ int finish_output()
     return 1;
 }
 
+int refuse_directory(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return 1;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return 1;
+    }
+    return 0;
+}
+
 int open_file_readonly(const char* path, unique_fd& file)
 {
     unique_fd opened(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (opened.get() < 0) {
         return 1;
     }
-    struct stat status {};
-    if (::fstat(opened.get(), &status) != 0) {
-        return 1;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        errno = EISDIR;
+    if (refuse_directory(opened.get()) != 0) {
         return 1;
     }
     file = std::move(opened);

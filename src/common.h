@@ -59,7 +59,10 @@ private:
     int fd_ = -1;
 };
 
-// Opens path read-only. A directory opens on Linux but cannot be read as a
-// file, so it is refused here with EISDIR, as a failed open. Returns 0 on
+// A directory opens on Linux but cannot be read as a file. Returns 0 when fd
+// is something else, 1 with errno set (EISDIR for a directory) otherwise.
+int refuse_directory(int fd);
+
+// Opens path read-only, refusing a directory as a failed open. Returns 0 on
 // success; 1 with errno set on failure.
 int open_file_readonly(const char* path, unique_fd& file);

@@ -1,6 +1,5 @@
 #include "verify.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,20 +38,14 @@ struct line_buffer {
     ~line_buffer() { std::free(data); }
 };
 
-// 0 with the open listing, or 1 with errno set. A directory opens on
-// Linux, but is no listing.
+// 0 with the open listing, or 1 with errno set.
 int open_listing(const std::string& path, unique_file& listing)
 {
     unique_file opened(std::fopen(path.c_str(), "r"));
     if (!opened) {
         return 1;
     }
-    struct stat status {};
-    if (::fstat(::fileno(opened.get()), &status) != 0) {
-        return 1;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        errno = EISDIR;
+    if (refuse_directory(::fileno(opened.get())) != 0) {
         return 1;
     }
     listing = std::move(opened);
