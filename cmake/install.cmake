@@ -36,4 +36,6 @@ found and matched. It can check the files in another directory than the
 listing's and find files whose names changed in letter case or had their
 spaces turned into underscores.")
 
+# Moves _tallix to where Debian's zsh looks for it in a package.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_zsh_completion.cmake)
 include(CPack)
