@@ -2,7 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "crc32_kernels.h"
+#if defined(__x86_64__)
+#include "cpu_x86.h"
+#endif
 
 std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
@@ -12,11 +18,44 @@ std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::
     return reg;
 }
 
+std::span<const crc32_kernel_info> crc32_kernels()
+{
+#if defined(__x86_64__)
+    static const x86_features cpu = probe_x86_features();
+#endif
+    static const crc32_kernel_info kernels[] = {
+#if defined(__x86_64__)
+        {"vpclmulqdq_avx512", crc32_vpclmulqdq_avx512, cpu.avx512_vpclmulqdq},
+        {"vpclmulqdq_avx2", crc32_vpclmulqdq_avx2, cpu.avx2_vpclmulqdq},
+        {"pclmulqdq", crc32_pclmulqdq, cpu.pclmulqdq},
+#endif
+        {"slice16", crc32_slice16, true},
+    };
+    return kernels;
+}
+
+namespace {
+
+// Chosen on the first call: the first kernel in the table that this machine
+// can run, which the portable last entry guarantees to exist.
+crc32_kernel chosen_kernel()
+{
+    static const crc32_kernel chosen = [] {
+        std::span<const crc32_kernel_info> kernels = crc32_kernels();
+        return std::find_if(kernels.begin(), kernels.end(),
+                            [](const crc32_kernel_info& kernel) { return kernel.supported; })
+            ->function;
+    }();
+    return chosen;
+}
+
+} // namespace
+
 // The register is kept complemented between calls, so that the CRC of a
 // message doubles as the starting point for the data that follows it.
 std::uint32_t crc32_update(std::uint32_t crc, const unsigned char* data, std::size_t size)
 {
-    return ~crc32_bytewise(~crc, data, size);
+    return ~chosen_kernel()(~crc, data, size);
 }
 
 int file_crc32(int fd, std::uint32_t& crc)

@@ -1,0 +1,28 @@
+// The CRC-32 kernels built into this program, and the table through which
+// the dispatcher chooses one and the tests reach every one. Each kernel
+// advances the raw register like crc32_bytewise, with the same result.
+#pragma once
+
+#include <span>
+
+#include "crc32.h"
+
+// Sixteen table lookups per sixteen bytes; runs on any processor.
+std::uint32_t crc32_slice16(std::uint32_t reg, const unsigned char* data, std::size_t size);
+
+#if defined(__x86_64__)
+// Carry-less multiply folding on 128-, 256- and 512-bit vectors.
+std::uint32_t crc32_pclmulqdq(std::uint32_t reg, const unsigned char* data, std::size_t size);
+std::uint32_t crc32_vpclmulqdq_avx2(std::uint32_t reg, const unsigned char* data, std::size_t size);
+std::uint32_t crc32_vpclmulqdq_avx512(std::uint32_t reg, const unsigned char* data, std::size_t size);
+#endif
+
+struct crc32_kernel_info {
+    const char* name;
+    crc32_kernel function;
+    bool supported; // this processor and its operating system can run it
+};
+
+// Every kernel, fastest first, ending in one that runs anywhere. The
+// processor is probed on the first call.
+std::span<const crc32_kernel_info> crc32_kernels();

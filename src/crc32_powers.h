@@ -1,0 +1,67 @@
+// Carry-less arithmetic modulo the CRC-32 polynomial P, from which the
+// folding kernels derive their constants while they compile. Polynomials of
+// degree below 32 are held as the register holds them, bit-reflected: bit i
+// is the coefficient of x^(31-i), so the polynomial 1 is 0x80000000 and x is
+// 0x40000000. Everything here is consteval: no kernel unit, whatever its
+// instruction-set flags, emits code for it.
+#pragma once
+
+#include <cstdint>
+
+#include "crc32.h"
+
+// v * x mod P. Multiplying by x moves every coefficient one bit down; the
+// coefficient that leaves bit 0 becomes x^32, which is P's lower terms.
+consteval std::uint32_t times_x_mod_p(std::uint32_t v)
+{
+    return (v >> 1) ^ ((v & 1) != 0 ? CRC32_POLYNOMIAL : 0);
+}
+
+// a * b mod P, by Horner's rule over b's coefficients from x^31 down to 1.
+consteval std::uint32_t multiply_mod_p(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t product = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        product = times_x_mod_p(product);
+        if (((b >> bit) & 1) != 0) {
+            product ^= a;
+        }
+    }
+    return product;
+}
+
+// x^power mod P, by repeated squaring.
+consteval std::uint32_t x_pow_mod_p(unsigned power)
+{
+    std::uint32_t result = 0x80000000; // 1
+    std::uint32_t square = 0x40000000; // x
+    for (; power != 0; power >>= 1) {
+        if ((power & 1) != 0) {
+            result = multiply_mod_p(result, square);
+        }
+        square = multiply_mod_p(square, square);
+    }
+    return result;
+}
+
+// floor(x^64 / P), a polynomial of degree 32, reflected over 33 bits: bit i
+// is the coefficient of x^(32-i). Walking x^j = q_j * P + r_j up from j = 0,
+// x^(j+1) = x*q_j * P + x*r_j, and x*r_j reaches x^32 exactly when r_j has
+// an x^31 term; then P is taken away once more and the quotient gains a 1.
+consteval std::uint64_t floor_x_pow_64_div_p()
+{
+    std::uint64_t quotient = 0; // in plain order while it grows: bit i is x^i
+    std::uint32_t remainder = 0x80000000;
+    for (int j = 0; j < 64; ++j) {
+        quotient = (quotient << 1) | (remainder & 1);
+        remainder = times_x_mod_p(remainder);
+    }
+    std::uint64_t reflected = 0;
+    for (int i = 0; i <= 32; ++i) {
+        reflected |= ((quotient >> i) & 1) << (32 - i);
+    }
+    return reflected;
+}
+
+// P itself, x^32 included, reflected over 33 bits like the quotient above.
+inline constexpr std::uint64_t CRC32_POLYNOMIAL_33 = (std::uint64_t{CRC32_POLYNOMIAL} << 1) | 1;

@@ -1,0 +1,51 @@
+// CRC-32 by carry-less multiplication on 512-bit vectors, four lanes to a
+// register. A unit of its own because it alone is compiled for AVX-512 and
+// VPCLMULQDQ.
+#include "crc32_fold_x86.h"
+#include "crc32_kernels.h"
+
+namespace {
+
+struct zmm_ops {
+    using vector = __m512i;
+    static vector load(const unsigned char* data) { return _mm512_loadu_si512(data); }
+    static vector load_seeded(const unsigned char* data, std::uint32_t reg)
+    {
+        return _mm512_xor_si512(load(data), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(reg))));
+    }
+    static vector broadcast(fold_multipliers k)
+    {
+        auto first = static_cast<long long>(k.first_half);
+        auto second = static_cast<long long>(k.second_half);
+        return _mm512_set_epi64(second, first, second, first, second, first, second, first);
+    }
+    static vector fold(vector lanes, vector multipliers, vector next)
+    {
+        vector first = _mm512_clmulepi64_epi128(lanes, multipliers, 0x00);
+        vector second = _mm512_clmulepi64_epi128(lanes, multipliers, 0x11);
+        return _mm512_ternarylogic_epi64(first, second, next, 0x96); // first ^ second ^ next
+    }
+    // The zeroing form of the extract, because GCC 12 takes the undefined
+    // value that the plain form (and the cast to 128 bits) passes through
+    // for an uninitialised read (GCC bug 105593).
+    template <int index> static __m128i lane(vector lanes)
+    {
+        return _mm512_maskz_extracti32x4_epi32(0xF, lanes, index);
+    }
+    // Each lane is carried to the end at once, so that the three multiplies
+    // do not wait on one another.
+    static __m128i narrow(vector lanes)
+    {
+        __m128i last = lane<3>(lanes);
+        last = fold_128(lane<2>(lanes), multipliers_128(fold_distance(128)), last);
+        last = fold_128(lane<1>(lanes), multipliers_128(fold_distance(256)), last);
+        return fold_128(lane<0>(lanes), multipliers_128(fold_distance(384)), last);
+    }
+};
+
+} // namespace
+
+std::uint32_t crc32_vpclmulqdq_avx512(std::uint32_t reg, const unsigned char* data, std::size_t size)
+{
+    return fold_crc32<zmm_ops, 8>(reg, data, size);
+}
