@@ -38,8 +38,8 @@ std::uint32_t load_le32(const unsigned char* data)
 // last of them within the step.
 std::uint32_t word_contribution(std::uint32_t word, std::size_t after)
 {
-    return SLICE_TABLES[after + 3][word & 0xFF] ^ SLICE_TABLES[after + 2][(word >> 8) & 0xFF] ^
-           SLICE_TABLES[after + 1][(word >> 16) & 0xFF] ^ SLICE_TABLES[after][word >> 24];
+    return (SLICE_TABLES[after + 3][word & 0xFF] ^ SLICE_TABLES[after + 2][(word >> 8) & 0xFF]) ^
+           (SLICE_TABLES[after + 1][(word >> 16) & 0xFF] ^ SLICE_TABLES[after][word >> 24]);
 }
 
 } // namespace
@@ -47,8 +47,10 @@ std::uint32_t word_contribution(std::uint32_t word, std::size_t after)
 std::uint32_t crc32_slice16(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
     for (; size >= 16; data += 16, size -= 16) {
-        reg = word_contribution(load_le32(data) ^ reg, 12) ^ word_contribution(load_le32(data + 4), 8) ^
-              word_contribution(load_le32(data + 8), 4) ^ word_contribution(load_le32(data + 12), 0);
+        // The last twelve bytes do not wait for the register.
+        std::uint32_t later = word_contribution(load_le32(data + 4), 8) ^ word_contribution(load_le32(data + 8), 4) ^
+                              word_contribution(load_le32(data + 12), 0);
+        reg = word_contribution(load_le32(data) ^ reg, 12) ^ later;
     }
     return crc32_bytewise(reg, data, size);
 }

@@ -1,0 +1,212 @@
+// One suite run against every CRC-32 kernel in the table, each compared with
+// the byte loop; kernels that this processor cannot run are skipped, by name.
+#include "crc32_kernels.h"
+#include "crc32_powers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+// Failure messages name the kernel.
+void PrintTo(const crc32_kernel_info& kernel, std::ostream* out)
+{
+    *out << kernel.name;
+}
+
+namespace {
+
+// Memory that ends at an inaccessible page, so that a kernel that reads past
+// the end of its data faults at once instead of passing by luck.
+class guarded_buffer {
+public:
+    explicit guarded_buffer(std::size_t capacity)
+    {
+        std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        usable_ = (capacity + page - 1) / page * page;
+        mapped_ = usable_ + page;
+        void* memory = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(memory, MAP_FAILED);
+        base_ = static_cast<unsigned char*>(memory);
+        EXPECT_EQ(::mprotect(base_ + usable_, page, PROT_NONE), 0);
+    }
+    ~guarded_buffer() { ::munmap(base_, mapped_); }
+    guarded_buffer(const guarded_buffer&) = delete;
+    guarded_buffer& operator=(const guarded_buffer&) = delete;
+
+    // Copies the first size bytes of data to end slack bytes before the
+    // guard page and returns where they start.
+    const unsigned char* place(const std::vector<unsigned char>& data, std::size_t size, std::size_t slack = 0)
+    {
+        unsigned char* start = base_ + usable_ - slack - size;
+        std::memcpy(start, data.data(), size);
+        return start;
+    }
+
+private:
+    unsigned char* base_ = nullptr;
+    std::size_t usable_ = 0;
+    std::size_t mapped_ = 0;
+};
+
+std::vector<unsigned char> random_bytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::vector<unsigned char> data(size);
+    for (auto& byte : data) {
+        byte = static_cast<unsigned char>(generator());
+    }
+    return data;
+}
+
+class Crc32Kernel : public testing::TestWithParam<crc32_kernel_info> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().supported) {
+            GTEST_SKIP() << GetParam().name << " needs instructions that this processor or system lacks";
+        }
+    }
+
+    // Checks the kernel against the byte loop on the first size bytes of data,
+    // placed slack bytes before the guard page, from a random register.
+    void expect_byte_loop_result(const std::vector<unsigned char>& data, std::size_t size, std::size_t slack)
+    {
+        const unsigned char* start = guard_.place(data, size, slack);
+        std::uint32_t reg = static_cast<std::uint32_t>(generator_());
+        ASSERT_EQ(GetParam().function(reg, start, size), crc32_bytewise(reg, start, size))
+            << "size " << size << ", start at " << reinterpret_cast<std::uintptr_t>(start) % 64 << " mod 64";
+    }
+
+    std::mt19937 generator_{42};
+    guarded_buffer guard_{(1 << 20) + 4096};
+};
+
+// Past four steps of the widest kernel (eight 64-byte vectors) and every
+// start alignment, since the end is fixed and the length moves the start.
+// Ones are the data on which a wrongly derived constant is least likely to
+// cancel out.
+TEST_P(Crc32Kernel, MatchesByteLoopAtEveryLengthAndAlignment)
+{
+    const std::vector<unsigned char> patterns[] = {random_bytes(4300, 1), std::vector<unsigned char>(4300, 0xFF)};
+    for (const auto& data : patterns) {
+        for (std::size_t slack : {0, 1, 7, 63}) {
+            for (std::size_t size = 0; size <= 4224; ++size) {
+                expect_byte_loop_result(data, size, slack);
+            }
+        }
+    }
+}
+
+TEST_P(Crc32Kernel, MatchesByteLoopAroundReadBlockAndLargeSizes)
+{
+    const auto data = random_bytes(1 << 20, 2);
+    for (std::size_t base : {8192, 16384, 65536, 1 << 20}) {
+        for (int offset : {-65, -64, -63, -17, -16, -15, -1, 0}) {
+            expect_byte_loop_result(data, base + offset, 0);
+        }
+    }
+    for (int offset : {1, 15, 16, 17, 63, 64, 65}) {
+        expect_byte_loop_result(data, 16384 + offset, 0);
+    }
+}
+
+// file_crc32 hands the kernel one block at a time, and a file's last block
+// can end anywhere.
+TEST_P(Crc32Kernel, ChainedCallsSplitAtRandomPointsMatchOneCall)
+{
+    const auto data = random_bytes(20000, 3);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::size_t size = generator_() % data.size();
+        const unsigned char* start = guard_.place(data, size);
+        std::uint32_t reg = static_cast<std::uint32_t>(generator_());
+        std::uint32_t chained = reg;
+        std::size_t done = 0;
+        while (done < size) {
+            std::size_t piece = std::min<std::size_t>(size - done, generator_() % 3000);
+            chained = GetParam().function(chained, start + done, piece);
+            done += piece;
+        }
+        ASSERT_EQ(chained, crc32_bytewise(reg, start, size)) << "trial " << trial << ", size " << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, Crc32Kernel, testing::ValuesIn(crc32_kernels().begin(), crc32_kernels().end()),
+                         [](const testing::TestParamInfo<crc32_kernel_info>& info) { return info.param.name; });
+
+// x^power mod P the slow way: the register that 1 becomes after power zero
+// bits, whole bytes through the byte loop and the rest one bit at a time.
+std::uint32_t shifted_one(unsigned power)
+{
+    const std::vector<unsigned char> zeros(power / 8, 0);
+    std::uint32_t reg = crc32_bytewise(0x80000000, zeros.data(), zeros.size());
+    for (unsigned bit = 0; bit < power % 8; ++bit) {
+        reg = (reg >> 1) ^ ((reg & 1) != 0 ? CRC32_POLYNOMIAL : 0);
+    }
+    return reg;
+}
+
+// Polynomials of degree up to 64 need more than 64 bits.
+__extension__ typedef unsigned __int128 wide_polynomial;
+
+// The reflected n-bit value v in plain order, bit i the coefficient of x^i.
+wide_polynomial plain_order(std::uint64_t v, int bits)
+{
+    wide_polynomial plain = 0;
+    for (int i = 0; i < bits; ++i) {
+        plain |= static_cast<wide_polynomial>((v >> i) & 1) << (bits - 1 - i);
+    }
+    return plain;
+}
+
+wide_polynomial carry_less_product(wide_polynomial a, wide_polynomial b)
+{
+    wide_polynomial product = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (((b >> i) & 1) != 0) {
+            product ^= a << i;
+        }
+    }
+    return product;
+}
+
+TEST(Crc32Powers, FoldingConstantsMatchTheShiftRegister)
+{
+    // The reduction's powers and fold distances of one lane, a 512-bit
+    // vector and eight of those.
+    struct power_case {
+        unsigned power;
+        std::uint32_t derived;
+    };
+    constexpr power_case cases[] = {
+        {63, x_pow_mod_p(63)},
+        {95, x_pow_mod_p(95)},
+        {128 - 33, x_pow_mod_p(128 - 33)},
+        {128 + 31, x_pow_mod_p(128 + 31)},
+        {512 - 33, x_pow_mod_p(512 - 33)},
+        {512 + 31, x_pow_mod_p(512 + 31)},
+        {4096 - 33, x_pow_mod_p(4096 - 33)},
+        {4096 + 31, x_pow_mod_p(4096 + 31)},
+    };
+    for (const power_case& c : cases) {
+        EXPECT_EQ(c.derived, shifted_one(c.power)) << "x^" << c.power << " mod P";
+    }
+}
+
+TEST(Crc32Powers, BarrettQuotientDividesXPow64)
+{
+    constexpr std::uint64_t quotient = floor_x_pow_64_div_p();
+    const wide_polynomial p = plain_order(CRC32_POLYNOMIAL_33, 33);
+    EXPECT_EQ(static_cast<std::uint64_t>(p), 0x104C11DB7u); // P as it is usually written
+    // x^64 = quotient * P + (x^64 mod P), the remainder of degree below 32.
+    wide_polynomial rest = carry_less_product(plain_order(quotient, 33), p) ^ plain_order(shifted_one(64), 32);
+    EXPECT_TRUE(rest == static_cast<wide_polynomial>(1) << 64);
+}
+
+} // namespace
