@@ -5,36 +5,36 @@
 // with wider instructions, can stand in for another's at link time.
 //
 // The mathematics. Take the data as a polynomial D over GF(2), the first bit
-// (bit 0 of byte 0) its highest coefficient. With the register seeded into
+// (bit 0 of byte 0) its highest coefficient. With the register added into
 // the first 32 bits, the register after the data is D * x^32 mod P. Only the
 // remainder matters, so any part of D may be replaced by another of the same
 // remainder.
 //
 // Lanes. A 16-byte load is a polynomial v = h * x^64 + l of degree below 128:
 // h is the first 8 bytes (the low qword, as the machine sees it), l the last
-// 8. In the reflected order, coefficient x^(127-k) sits at bit k. Moving a
-// lane d bits further from the end of the data means multiplying it by x^d:
+// 8; coefficient x^(127-k) sits at bit k. Carrying a lane d bits further
+// from the end of the data multiplies it by x^d:
 //   v * x^d = h * x^(d+64) + l * x^d  ==  h * (x^(d+64) mod P) + l * (x^d mod P),
-// which again has degree below 128 and is folded onto (XORed into) the lane
-// that lies d bits later. PCLMULQDQ multiplies two 64-bit reflected operands
-// into a product that is read back one degree too low for a 128-bit lane:
-// multiplying the 64-bit h by a 32-bit constant c yields h * c at degrees 33
-// to 126 of the lane, which is h * c * x^33 there. So the constants are
-//   h: x^(d+64-33) = x^(d+31) mod P,    l: x^(d-33) mod P.
-// Several lanes are folded in parallel, each d = 8 * (bytes per loop step)
-// ahead, because the multiply takes several cycles and the lanes do not wait
-// on one another; at the end the lanes are folded one into the next.
+// which again has degree below 128 and is added (XORed) into the lane that
+// lies d bits later. PCLMULQDQ multiplies bit patterns: reflected operands
+// of n and m bits give their reflected product in bits 0 to n+m-2. The
+// 64-bit h times a 32-bit constant c fills bits 0 to 94, degrees 127 down to
+// 33 of a lane, so the lane holds h * c * x^33. Hence the constants
+//   for h: x^(d+64-33) = x^(d+31) mod P,    for l: x^(d-33) mod P.
+// Several vectors are folded in parallel, each d = 8 * (bytes per loop step)
+// ahead, because a multiply takes several cycles and the vectors do not wait
+// on one another; at the end they are folded one into the next.
 //
-// The last 128 bits, v, leave the register v * x^32 mod P.
-//   128 -> 96: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
-//     Read in a 96-bit frame, the 95-bit product h * c is h * c * x, so c is
-//     x^95 mod P; l lands in the frame by a shift of 64 bits.
-//   96 -> 64: the top 32 coefficients s times x^64 become s * (x^64 mod P);
-//     the 63-bit product read in a 64-bit frame again gains x, so x^63 mod P.
-//   64 -> 32, Barrett: for R = a * x^32 + b of degree below 64,
-//     q = floor(R / P) = floor(a * floor(x^64 / P) / x^32), exactly, as no
-//     carries spoil the estimate over GF(2); then R mod P = R - q * P, whose
-//     low 32 coefficients are the register.
+// The last lane, v, leaves the register v * x^32 mod P.
+//   128 -> 96 bits: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
+//     In a 96-bit frame the 95-bit product h * c stands for h * c * x, so c
+//     is x^95 mod P; l * x^32 is l shifted into bits 0 to 63.
+//   96 -> 64 bits: of S = s * x^64 + t, s * x^64 becomes s * (x^64 mod P);
+//     the 63-bit product again stands for one degree more, so x^63 mod P.
+//   64 -> 32 bits, Barrett: for R = a * x^32 + b,
+//     q = floor(R / P) = floor(a * floor(x^64 / P) / x^32), exactly, since
+//     no carries spoil the estimate over GF(2). R + q * P has degree below
+//     32: it is R mod P, the register.
 #pragma once
 
 #include <immintrin.h>
@@ -81,18 +81,21 @@ __m128i fold_128(__m128i lane, __m128i multipliers, __m128i next)
     return _mm_xor_si128(_mm_xor_si128(first, second), next);
 }
 
-// The register that the 128 bits of lane leave.
+// The register that the 128 bits of lane leave, in the three steps derived
+// at the top.
 std::uint32_t reduce_128(__m128i lane)
 {
     const __m128i low_32_bits = _mm_set_epi64x(0, 0xFFFFFFFF);
-    const __m128i shrink = _mm_set_epi64x(X_POW_63_MOD_P, X_POW_95_MOD_P);
+    const __m128i shrink =
+        _mm_set_epi64x(static_cast<long long>(X_POW_63_MOD_P), static_cast<long long>(X_POW_95_MOD_P));
     const __m128i barrett =
         _mm_set_epi64x(static_cast<long long>(CRC32_POLYNOMIAL_33), static_cast<long long>(FLOOR_X_POW_64_DIV_P));
 
     __m128i s = _mm_xor_si128(_mm_clmulepi64_si128(lane, shrink, 0x00), _mm_srli_si128(lane, 8));
-    __m128i r = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(s, low_32_bits), shrink, 0x10), _mm_srli_si128(s, 4));
-    // R's low 32 coefficients add only below x^64 of R * floor(x^64 / P), so
-    // the whole of R may enter the multiply; q is the top 32 bits of it.
+    __m128i top = _mm_and_si128(s, low_32_bits);
+    __m128i r = _mm_xor_si128(_mm_clmulepi64_si128(top, shrink, 0x10), _mm_srli_si128(s, 4));
+    // b adds to R * floor(x^64 / P) only below x^64, so the whole of R may
+    // enter the multiply; q is the top 32 bits of the product.
     __m128i q = _mm_and_si128(_mm_clmulepi64_si128(r, barrett, 0x00), low_32_bits);
     __m128i q_times_p = _mm_clmulepi64_si128(q, barrett, 0x10);
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(r, q_times_p), 4)));
@@ -132,22 +135,22 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
         const vector by_width = ops::broadcast(fold_distance(8 * WIDTH));
         vector folded;
         if (size >= STRIDE) {
-            vector lanes[parallel];
-            lanes[0] = ops::load_seeded(data, reg);
+            vector vectors[parallel];
+            vectors[0] = ops::load_seeded(data, reg);
             for (int i = 1; i < parallel; ++i) {
-                lanes[i] = ops::load(data + i * WIDTH);
+                vectors[i] = ops::load(data + i * WIDTH);
             }
             data += STRIDE;
             size -= STRIDE;
             const vector by_stride = ops::broadcast(fold_distance(8 * STRIDE));
             for (; size >= STRIDE; data += STRIDE, size -= STRIDE) {
                 for (int i = 0; i < parallel; ++i) {
-                    lanes[i] = ops::fold(lanes[i], by_stride, ops::load(data + i * WIDTH));
+                    vectors[i] = ops::fold(vectors[i], by_stride, ops::load(data + i * WIDTH));
                 }
             }
-            folded = lanes[0];
+            folded = vectors[0];
             for (int i = 1; i < parallel; ++i) {
-                folded = ops::fold(folded, by_width, lanes[i]);
+                folded = ops::fold(folded, by_width, vectors[i]);
             }
         } else {
             folded = ops::load_seeded(data, reg);
