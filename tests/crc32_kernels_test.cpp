@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "random_bytes.h"
+
 // Failure messages name the kernel.
 void PrintTo(const crc32_kernel_info& kernel, std::ostream* out)
 {
@@ -54,16 +56,6 @@ private:
     std::size_t usable_ = 0;
     std::size_t mapped_ = 0;
 };
-
-std::vector<unsigned char> random_bytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<unsigned char> data(size);
-    for (auto& byte : data) {
-        byte = static_cast<unsigned char>(generator());
-    }
-    return data;
-}
 
 class Crc32Kernel : public testing::TestWithParam<crc32_kernel_info> {
 protected:

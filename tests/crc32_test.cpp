@@ -10,26 +10,17 @@
 
 #include <cerrno>
 #include <chrono>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "random_bytes.h"
 
 namespace {
 
 std::uint32_t zlib_crc32(const std::vector<unsigned char>& data)
 {
     return static_cast<std::uint32_t>(::crc32(0L, data.data(), static_cast<uInt>(data.size())));
-}
-
-std::vector<unsigned char> random_bytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<unsigned char> data(size);
-    for (auto& byte : data) {
-        byte = static_cast<unsigned char>(generator());
-    }
-    return data;
 }
 
 // A file holding data, unlinked at once; the descriptor is positioned at 0.
