@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -66,31 +67,35 @@ protected:
         }
     }
 
-    // Checks the kernel against the byte loop on the first size bytes of data,
+    // The kernel against the byte loop on the first size bytes of data,
     // placed slack bytes before the guard page, from a random register.
-    void expect_byte_loop_result(const std::vector<unsigned char>& data, std::size_t size, std::size_t slack)
+    testing::AssertionResult matches_byte_loop(const std::vector<unsigned char>& data, std::size_t size,
+                                               std::size_t slack)
     {
         const unsigned char* start = guard_.place(data, size, slack);
         std::uint32_t reg = static_cast<std::uint32_t>(generator_());
-        ASSERT_EQ(GetParam().function(reg, start, size), crc32_bytewise(reg, start, size))
-            << "size " << size << ", start at " << reinterpret_cast<std::uintptr_t>(start) % 64 << " mod 64";
+        if (GetParam().function(reg, start, size) == crc32_bytewise(reg, start, size)) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure()
+               << "size " << size << ", start at " << reinterpret_cast<std::uintptr_t>(start) % 64 << " mod 64";
     }
 
     std::mt19937 generator_{42};
     guarded_buffer guard_{(1 << 20) + 4096};
 };
 
-// Past four steps of the widest kernel (eight 64-byte vectors) and every
-// start alignment, since the end is fixed and the length moves the start.
-// Ones are the data on which a wrongly derived constant is least likely to
-// cancel out.
+// Past eight steps of the widest kernel (eight 64-byte vectors a step), at
+// every start alignment, since the end is fixed and the length moves the
+// start. All-ones data sets every coefficient, so that every bit of each
+// constant and mask takes part.
 TEST_P(Crc32Kernel, MatchesByteLoopAtEveryLengthAndAlignment)
 {
     const std::vector<unsigned char> patterns[] = {random_bytes(4300, 1), std::vector<unsigned char>(4300, 0xFF)};
     for (const auto& data : patterns) {
         for (std::size_t slack : {0, 1, 7, 63}) {
             for (std::size_t size = 0; size <= 4224; ++size) {
-                expect_byte_loop_result(data, size, slack);
+                ASSERT_TRUE(matches_byte_loop(data, size, slack));
             }
         }
     }
@@ -101,11 +106,11 @@ TEST_P(Crc32Kernel, MatchesByteLoopAroundReadBlockAndLargeSizes)
     const auto data = random_bytes(1 << 20, 2);
     for (std::size_t base : {8192, 16384, 65536, 1 << 20}) {
         for (int offset : {-65, -64, -63, -17, -16, -15, -1, 0}) {
-            expect_byte_loop_result(data, base + offset, 0);
+            ASSERT_TRUE(matches_byte_loop(data, base + offset, 0));
         }
     }
     for (int offset : {1, 15, 16, 17, 63, 64, 65}) {
-        expect_byte_loop_result(data, 16384 + offset, 0);
+        ASSERT_TRUE(matches_byte_loop(data, 16384 + offset, 0));
     }
 }
 
