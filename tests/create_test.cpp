@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "listing_expect.h"
+#include "report_text.h"
 #include "run_tallix.h"
 
 namespace {
@@ -28,11 +29,6 @@ protected:
         run_result result = run_tallix(request);
         listing_rest = after_timed_header(result.out, before, std::time(nullptr));
         return result;
-    }
-
-    static std::string error_line(const std::string& subject, int error_number)
-    {
-        return "tallix: " + subject + ": " + std::strerror(error_number) + "\n";
     }
 
     scratch_dir dir;
@@ -167,6 +163,40 @@ TEST_F(Create, ListingThatCannotBeWrittenFails)
         run_result result = run_tallix(request);
         EXPECT_EQ(result.err, error_line("missing", ENOENT) + c.error);
         EXPECT_EQ(result.status, 1);
+    }
+}
+
+// With nowhere to report, the status must still tell what happened.
+TEST_F(Create, StatusTellsTheTruthWithoutStandardError)
+{
+    dir.write("a", "123456789");
+    struct silent_case {
+        std::vector<std::string> names;
+        stream_setup out;
+        std::string entries; // what follows the comment line of "a", when captured
+        int status;
+    };
+    const silent_case cases[] = {
+        {{"a"}, stream_setup::capture, "a CBF43926\n", 0},
+        {{"a", "missing"}, stream_setup::capture, "a CBF43926\n", 1},
+        {{"a"}, stream_setup::closed, "", 1},
+        {{"a"}, stream_setup::dev_full, "", 1},
+    };
+    for (const auto& c : cases) {
+        for (stream_setup err : {stream_setup::closed, stream_setup::dev_full}) {
+            run_request request;
+            request.argv = {"tallix"};
+            request.argv.insert(request.argv.end(), c.names.begin(), c.names.end());
+            request.work_dir = dir.path();
+            request.out = c.out;
+            request.err = err;
+            run_result result = run_tallix(request);
+            std::string shown = c.names.back() + (err == stream_setup::closed ? ", stderr closed" : ", stderr full");
+            if (c.out == stream_setup::capture) {
+                EXPECT_TRUE(result.out.ends_with(" a\n" + c.entries)) << shown << ": " << result.out;
+            }
+            EXPECT_EQ(result.status, c.status) << shown;
+        }
     }
 }
 

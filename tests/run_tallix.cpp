@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -49,16 +52,23 @@ void set_up_stream(stream_setup setup, int pipe_write_end, int target)
     }
 }
 
-// Reads both pipes to their ends at once, so that neither can fill up and
-// stall the child.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err)
+// Feeds input to in_fd while reading both output pipes to their ends, all
+// at once, so that no pipe can fill up and stall the child. in_fd is -1
+// when standard input is closed; it is non-blocking otherwise.
+void exchange(int in_fd, std::string_view input, int out_fd, int err_fd, std::string& out, std::string& err)
 {
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
     std::string* sinks[2] = {&out, &err};
-    int open_count = 2;
+    auto close_input = [&] {
+        ::close(fds[2].fd);
+        fds[2].fd = -1;
+    };
+    if (in_fd >= 0 && input.empty()) {
+        close_input();
+    }
     char buffer[65536];
-    while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -74,9 +84,21 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err)
             } else if (got == 0 || errno != EINTR) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
-                --open_count;
             }
         }
+        if (fds[2].fd >= 0 && fds[2].revents != 0) {
+            ssize_t put = ::write(fds[2].fd, input.data(), std::min(input.size(), sizeof buffer));
+            if (put > 0) {
+                input.remove_prefix(static_cast<std::size_t>(put));
+            }
+            // A child that stops reading early leaves the rest unread (EPIPE).
+            if (input.empty() || (put < 0 && errno != EINTR && errno != EAGAIN)) {
+                close_input();
+            }
+        }
+    }
+    if (fds[2].fd >= 0) {
+        close_input();
     }
 }
 
@@ -99,39 +121,67 @@ const std::string& binary_for_everyone()
 
 run_result run_tallix(const run_request& request)
 {
+    // A child that leaves its input unread must not kill the test.
+    std::signal(SIGPIPE, SIG_IGN);
     int out_pipe[2];
     int err_pipe[2];
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    int in_pipe[2] = {-1, -1};
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 ||
+        (request.in && ::pipe2(in_pipe, O_CLOEXEC) != 0)) {
         throw std::runtime_error("pipe failed");
     }
+    if (request.in) {
+        ::fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+    }
+
+    const std::string binary = request.unprivileged ? binary_for_everyone() : TALLIX_BINARY;
+    std::vector<std::string> words = request.wrapper;
+    if (!words.empty()) {
+        words.push_back(binary);
+        if (!request.argv.empty()) {
+            words.insert(words.end(), request.argv.begin() + 1, request.argv.end());
+        }
+    } else {
+        words = request.argv;
+    }
     std::vector<char*> argv;
-    for (const std::string& argument : request.argv) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (std::string& word : words) {
+        argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    std::string program = request.wrapper.empty() ? binary : request.wrapper.front();
 
-    const char* binary = request.unprivileged ? binary_for_everyone().c_str() : TALLIX_BINARY;
     pid_t child = ::fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        ::close(STDIN_FILENO);
+        if (request.in) {
+            ::dup2(in_pipe[0], STDIN_FILENO);
+        } else {
+            ::close(STDIN_FILENO);
+        }
         set_up_stream(request.out, out_pipe[1], STDOUT_FILENO);
         set_up_stream(request.err, err_pipe[1], STDERR_FILENO);
+        ::close_range(3, ~0U, 0);
+        std::signal(SIGPIPE, SIG_DFL);
         if (::chdir(request.work_dir.c_str()) != 0) {
             ::_exit(125);
         }
         if (request.unprivileged) {
             drop_privileges();
         }
-        ::execve(binary, argv.data(), environ);
+        // A wrapper is looked up in PATH, tallix is named by its path.
+        ::execvp(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    if (request.in) {
+        ::close(in_pipe[0]);
+    }
     run_result result;
-    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    exchange(in_pipe[1], request.in ? *request.in : "", out_pipe[0], err_pipe[0], result.out, result.err);
     int wait_status = 0;
     while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
     }

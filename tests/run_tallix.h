@@ -1,6 +1,7 @@
 // Runs the built tallix as a separate process and captures what it does.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,14 @@ enum class stream_setup {
 struct run_request {
     std::vector<std::string> argv; // argv[0] included; empty runs with no arguments at all
     std::string work_dir = ".";
+    std::optional<std::string> in; // fed to standard input through a pipe; closed when absent
     stream_setup out = stream_setup::capture;
     stream_setup err = stream_setup::capture;
     bool unprivileged = false; // as uid/gid 65534 when the tests run as root
+    // A program and its arguments that run tallix for the test (valgrind,
+    // a meter); tallix's path and argv[1] onwards follow them, and tallix
+    // then sees its own path as argv[0].
+    std::vector<std::string> wrapper;
 };
 
 struct run_result {
@@ -24,7 +30,8 @@ struct run_result {
     int status = -1; // exit status, or 128 + signal number
 };
 
-// Standard input is always closed.
+// The program starts with no descriptors open beyond 0, 1 and 2, so that
+// whatever it leaves open at exit is its own.
 run_result run_tallix(const run_request& request);
 
 // Shorthand for the common case: capture both streams, argv[0] "tallix".

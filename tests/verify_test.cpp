@@ -2,42 +2,20 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
+#include "report_text.h"
 #include "run_tallix.h"
 
 namespace {
-
-const std::string CREDITS = "tallix v written by the tallix developers\n"
-                            "           https://github.com/tallix/tallix\n"
-                            "\n";
-const std::string SUMMARY_OK = std::string(80, '-') + "\nEverything OK\a\n";
-const std::string SUMMARY_ERRORS = std::string(80, '-') + "\nErrors Occured\a\n";
-
-std::string banner(const std::string& path)
-{
-    std::string shown = path.substr(0, 61);
-    std::size_t dashes = path.size() > 60 ? 2 : 63 - path.size();
-    return CREDITS + "--( Verifying: " + shown + " )" + std::string(dashes, '-') + "\n";
-}
-
-// The start of an entry's line at quiet level 0.
-std::string padded(const std::string& name)
-{
-    return name + std::string(name.size() < 49 ? 49 - name.size() : 0, ' ') + " ";
-}
-
-std::string error_line(const std::string& subject, int error_number)
-{
-    return "tallix: " + subject + ": " + std::strerror(error_number) + "\n";
-}
-
-std::string text_of(int error_number)
-{
-    return std::string(std::strerror(error_number)) + "\n";
-}
 
 struct expected_run {
     std::string err;
@@ -47,28 +25,41 @@ struct expected_run {
 
 class Verify : public ::testing::Test {
 protected:
-    run_result verify(const std::vector<std::string>& arguments, bool unprivileged = false,
-                      const std::string& work_dir = "")
+    [[nodiscard]] run_request request_for(const std::vector<std::string>& arguments) const
     {
         run_request request;
         request.argv.emplace_back("tallix");
         request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
-        request.work_dir = work_dir.empty() ? dir.path() : work_dir;
+        request.work_dir = dir.path();
+        return request;
+    }
+
+    run_result verify(const std::vector<std::string>& arguments, bool unprivileged = false,
+                      const std::string& work_dir = "")
+    {
+        run_request request = request_for(arguments);
+        if (!work_dir.empty()) {
+            request.work_dir = work_dir;
+        }
         request.unprivileged = unprivileged;
         return run_tallix(request);
+    }
+
+    static void expect_result(const run_result& result, const expected_run& expected, const std::string& shown)
+    {
+        EXPECT_EQ(result.err, expected.err) << shown;
+        EXPECT_EQ(result.out, expected.out) << shown;
+        EXPECT_EQ(result.status, expected.status) << shown;
     }
 
     void expect_run(const std::vector<std::string>& arguments, const expected_run& expected, bool unprivileged = false,
                     const std::string& work_dir = "")
     {
-        run_result result = verify(arguments, unprivileged, work_dir);
         std::string shown;
         for (const auto& argument : arguments) {
             shown += argument + " ";
         }
-        EXPECT_EQ(result.err, expected.err) << shown;
-        EXPECT_EQ(result.out, expected.out) << shown;
-        EXPECT_EQ(result.status, expected.status) << shown;
+        expect_result(verify(arguments, unprivileged, work_dir), expected, shown);
     }
 
     scratch_dir dir;
@@ -341,6 +332,200 @@ TEST_F(Verify, SummaryThatCannotBeWrittenIsReportedButTheVerdictStands)
             run_result result = run_tallix(request);
             EXPECT_TRUE(result.err.ends_with(error)) << result.err;
             EXPECT_EQ(result.status, verdict) << listing;
+        }
+    }
+}
+
+// Compares texts too long to print: a failure shows where they part.
+::testing::AssertionResult same_text(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    auto at = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
+    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                         << ", first difference at " << at << ": "
+                                         << ::testing::PrintToString(actual.substr(at, 40)) << " against "
+                                         << ::testing::PrintToString(expected.substr(at, 40));
+}
+
+// Every line is read into one buffer and every entry's name into one
+// string, so a long listing takes no more memory than a short one.
+TEST_F(Verify, MillionEntryListingRunsInFlatMemory)
+{
+    dir.write("e", "");
+    const std::string match = "e 00000000\n";
+    // Only the last entry fails, so that its report shows the end was reached.
+    const std::string mismatch = "e 00000001\n";
+    constexpr int ENTRIES = 1'000'000;
+    std::string million;
+    million.reserve(match.size() * ENTRIES);
+    for (int i = 1; i < ENTRIES; ++i) {
+        million += match;
+    }
+    dir.write("million.sfv", million + mismatch);
+    dir.write("two.sfv", match + mismatch);
+
+    auto peak_kib = [&](const std::string& listing) {
+        run_request request = request_for({"-q", "-f", listing});
+        std::string report = dir.path() + "/" + listing + ".peak";
+        request.wrapper = {PEAK_RSS_BINARY, report};
+        expect_result(run_tallix(request), {"tallix: e: Has a different CRC\n", "", 1}, listing);
+        return std::stol(read_file(report));
+    };
+    long small = peak_kib("two.sfv");
+    long large = peak_kib("million.sfv");
+    RecordProperty("peak_kib_two_entries", std::to_string(small));
+    RecordProperty("peak_kib_million_entries", std::to_string(large));
+    // One small allocation kept per entry would add tens of MiB; the margin
+    // leaves room for what a sanitizer sets up once (its fake stack frames).
+    EXPECT_LE(large, small + 4096) << "peak KiB for 2 entries: " << small << ", for a million: " << large;
+}
+
+// A line is read whole however long it is. A name too long for the system
+// is a file that cannot be opened, and the run goes on.
+TEST_F(Verify, HundredMegabyteLinesAreReadWhole)
+{
+    constexpr std::size_t LINE_LENGTH = 100'000'000;
+    dir.write("good", "123456789");
+    std::string spaced(LINE_LENGTH - 10, 'n');
+    for (std::size_t i = 0; i < spaced.size(); i += 1000) {
+        spaced[i] = ' ';
+    }
+    dir.write("spaced.sfv", spaced + " 00000000\ngood CBF43926\n");
+    dir.write("solid.sfv", std::string(LINE_LENGTH - 1, 'x') + "\ngood CBF43926\n");
+
+    run_result result = verify({"-f", "spaced.sfv"});
+    EXPECT_TRUE(
+        same_text(result.err, banner("spaced.sfv") + spaced + " " + text_of(ENAMETOOLONG) + padded("good") + "OK\n"));
+    EXPECT_EQ(result.out, SUMMARY_ERRORS);
+    EXPECT_EQ(result.status, 1);
+
+    expect_run({"-f", "solid.sfv"}, {banner("solid.sfv") + "tallix: solid.sfv: incorrect sfv file format\n", "", 1});
+}
+
+TEST_F(Verify, ListingCanBeAPipe)
+{
+    dir.write("good", "123456789");
+    dir.write("bad", "x");
+    run_request request = request_for({"-f", "/dev/stdin"});
+    request.in = "good CBF43926\nbad 00000000\n";
+    expect_result(
+        run_tallix(request),
+        {banner("/dev/stdin") + padded("good") + "OK\n" + padded("bad") + "different CRC\n", SUMMARY_ERRORS, 1},
+        "short pipe");
+
+    // Many times the pipe's capacity, ending in a failure that shows that
+    // every line arrived.
+    std::string lines;
+    for (int i = 0; i < 100'000; ++i) {
+        lines += "good CBF43926\n";
+    }
+    request = request_for({"-q", "-f", "/dev/stdin"});
+    request.in = lines + "bad 00000000\n";
+    expect_result(run_tallix(request), {"tallix: bad: Has a different CRC\n", "", 1}, "long pipe");
+
+    // With standard input closed there is nothing behind the name.
+    expect_run({"-q", "-f", "/dev/stdin"}, {error_line("/dev/stdin", ENOENT), "", 1});
+}
+
+TEST_F(Verify, BinaryGarbageIsReadByTheSameRules)
+{
+    // The program itself: its first line ends at a NUL before any space.
+    const std::string program = TALLIX_BINARY;
+    expect_run({"-q", "-f", program}, {"tallix: " + program + ": incorrect sfv file format\n", "", 1});
+
+    // Lines of random bytes with a space before a checksum text of random
+    // bytes. Names hold no "/" or ".", so none can name a file here, with
+    // or without -i.
+    std::mt19937 generator(20260101);
+    auto random_byte = [&](bool space_allowed) {
+        for (;;) {
+            auto byte = static_cast<char>(1 + generator() % 255);
+            if (byte != '\n' && byte != '/' && byte != '.' && (space_allowed || byte != ' ')) {
+                return byte;
+            }
+        }
+    };
+    std::string listing;
+    std::string expected;
+    for (int line = 0; line < 2000; ++line) {
+        std::string name(generator() % 200, '\0');
+        std::string checksum(generator() % 12, '\0');
+        std::generate(name.begin(), name.end(), [&] { return random_byte(true); });
+        std::generate(checksum.begin(), checksum.end(), [&] { return random_byte(false); });
+        listing += name + " " + checksum + "\n";
+        if (!name.starts_with(';') && !name.starts_with('\r')) {
+            expected += error_line(name, ENOENT);
+        }
+    }
+    dir.write("garbage.sfv", listing);
+
+    expect_run({"-q", "-f", "garbage.sfv"}, {expected, "", 1});
+    expect_run({"-q", "-i", "-f", "garbage.sfv"}, {expected, "", 1});
+}
+
+// Names are bytes: control characters and bytes of 128 and above are
+// written and read back unchanged, and only ASCII letters fold with -i.
+TEST_F(Verify, NamesWithControlAndHighBytesRoundTrip)
+{
+    const std::vector<std::string> names = {"tab\there", "esc\x1b[31mred", "bell\a",   "cr\rinside", "del\x7f",
+                                            "\xff\xfe",  "caf\xc3\xa9",    "\x80lone", "x\x01y",     " form\ffeed"};
+    std::vector<std::string> arguments;
+    std::string report;
+    for (const auto& name : names) {
+        dir.write(name, name);
+        arguments.push_back(name);
+        report += padded(name) + "OK\n";
+    }
+    run_result created = run_tallix(arguments, dir.path());
+    ASSERT_EQ(created.status, 0) << created.err;
+    dir.write("made.sfv", created.out);
+    expect_run({"-f", "made.sfv"}, {banner("made.sfv") + report, SUMMARY_OK, 0});
+
+    auto crc_of = [](const std::string& text) {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08lX",
+                      ::crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+        return std::string(digits);
+    };
+    dir.write("fold.sfv", "TAB\tHERE " + crc_of("tab\there") + "\nCAF\xc3\x89 " + crc_of("caf\xc3\xa9") + "\n");
+    expect_run({"-q", "-i", "-f", "fold.sfv"}, {error_line("CAF\xc3\x89", ENOENT), "", 1});
+}
+
+// With nowhere to report, the status must still tell what happened.
+TEST_F(Verify, StatusTellsTheTruthWithoutStandardError)
+{
+    dir.write("good", "123456789");
+    dir.write("pass.sfv", "good CBF43926\n");
+    dir.write("fail.sfv", "good CBF43926\nmissing 00000000\n");
+    dir.write("broken.sfv", "good CBF43926\nno-space\n");
+    struct silent_case {
+        std::vector<std::string> arguments;
+        std::string out;
+        int status;
+    };
+    const silent_case cases[] = {
+        {{"-f", "pass.sfv"}, SUMMARY_OK, 0},
+        {{"-f", "fail.sfv"}, SUMMARY_ERRORS, 1},
+        {{"-i", "-f", "fail.sfv"}, SUMMARY_ERRORS, 1},
+        {{"-f", "broken.sfv"}, "", 1},
+        {{"-f", "none.sfv"}, "", 1},
+        {{"-f", "pass.sfv", "-C", "nowhere"}, "", 1},
+    };
+    for (const auto& c : cases) {
+        for (stream_setup err : {stream_setup::closed, stream_setup::dev_full}) {
+            for (stream_setup out : {stream_setup::capture, stream_setup::closed}) {
+                run_request request = request_for(c.arguments);
+                request.err = err;
+                request.out = out;
+                run_result result = run_tallix(request);
+                std::string shown = c.arguments[1] + (err == stream_setup::closed ? " stderr closed" : " stderr full") +
+                                    (out == stream_setup::closed ? ", stdout closed" : "");
+                EXPECT_EQ(result.out, out == stream_setup::capture ? c.out : "") << shown;
+                EXPECT_EQ(result.status, c.status) << shown;
+            }
         }
     }
 }
