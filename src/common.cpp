@@ -32,7 +32,9 @@ void print_error_line(const char* subject, int error_number)
     std::fprintf(stderr, "tallix: %s: %s\n", subject, std::strerror(error_number));
 }
 
-int print_output(const char* format, ...)
+// A C variadic function, so that the compiler checks every call's
+// arguments against its format as it does for printf.
+int print_output(const char* format, ...) // NOLINT(cert-dcl50-cpp)
 {
     std::va_list arguments;
     va_start(arguments, format);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common.h"
 #include "random_bytes.h"
 
 namespace {
@@ -79,14 +80,13 @@ TEST(FileCrc32, MatchesZlibAroundReadBlockBoundaries)
 
 TEST(FileCrc32, ReadErrorLeavesChecksumAloneAndKeepsErrno)
 {
-    int fd = ::open("/proc/self/mem", O_RDONLY);
-    ASSERT_GE(fd, 0);
+    unique_fd mem(::open("/proc/self/mem", O_RDONLY));
+    ASSERT_GE(mem.get(), 0);
     std::uint32_t crc = 0x12345678;
     errno = 0;
-    EXPECT_EQ(file_crc32(fd, crc), 1);
+    EXPECT_EQ(file_crc32(mem.get(), crc), 1);
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(crc, 0x12345678u);
-    ::close(fd);
 }
 
 void ignore_signal(int /*signal_number*/)

@@ -92,7 +92,7 @@ TEST_F(Create, FilesThatCannotBeReadAreReportedAndSkipped)
     run_result result = create({"locked", "ok", "hidden/inside", "subdir", "gone", "ok"}, true);
 
     char subdir_size[16];
-    std::snprintf(subdir_size, sizeof subdir_size, "%13jd", static_cast<std::intmax_t>(subdir_status.st_size));
+    std::snprintf(subdir_size, sizeof subdir_size, "%13lld", static_cast<long long>(subdir_status.st_size));
     EXPECT_EQ(listing_rest, HEADER_LINE_2 +
                                 ";\n"
                                 ";            6  " +

@@ -145,6 +145,7 @@ run_result run_tallix(const run_request& request)
         words = request.argv;
     }
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

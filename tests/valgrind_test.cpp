@@ -60,8 +60,8 @@ std::string unclosed_descriptors(const std::string& log, const std::set<int>& in
         std::string origin;
         std::getline(lines, origin);
         bool from_parent = origin.find("<inherited from parent>") != std::string::npos;
-        if (!from_parent || (inherited.count(fd) == 0 && line.find(log_path) == std::string::npos)) {
-            unclosed += line + "\n" + origin + "\n";
+        if (!from_parent || (!inherited.contains(fd) && line.find(log_path) == std::string::npos)) {
+            unclosed.append(line).append("\n").append(origin).append("\n");
         }
     }
     return report_seen ? unclosed : "no descriptor report in the log:\n" + log;

@@ -263,7 +263,7 @@ TEST_F(Verify, IgnoreCaseTakesTheLastMatchInDirectoryOrder)
     // "ABC" and "abc" differ in content, so the report tells which was used;
     // "abc" cannot be opened, and the listed "abc" is looked up only because
     // of that.
-    std::string upper = dir.write("case/ABC", "123456789");
+    dir.write("case/ABC", "123456789");
     std::string lower = dir.write("case/abc", "other");
     ::chmod(lower.c_str(), 0);
     dir.write("check.sfv", "Abc CBF43926\nabc CBF43926\n");
@@ -275,8 +275,8 @@ TEST_F(Verify, IgnoreCaseTakesTheLastMatchInDirectoryOrder)
     }
     std::string report_for_last = last == "ABC" ? "" : error_line("abc", EACCES);
 
-    expect_run({"-i", "-q", "-f", "check.sfv", "-C", "case"}, {report_for_last + report_for_last, "", last == "abc"},
-               true);
+    expect_run({"-i", "-q", "-f", "check.sfv", "-C", "case"},
+               {report_for_last + report_for_last, "", last == "abc" ? 1 : 0}, true);
 }
 
 TEST_F(Verify, IgnoreCaseReportsADirectoryThatCannotBeRead)
@@ -455,7 +455,7 @@ TEST_F(Verify, BinaryGarbageIsReadByTheSameRules)
         std::string checksum(generator() % 12, '\0');
         std::generate(name.begin(), name.end(), [&] { return random_byte(true); });
         std::generate(checksum.begin(), checksum.end(), [&] { return random_byte(false); });
-        listing += name + " " + checksum + "\n";
+        listing.append(name).append(" ").append(checksum).append("\n");
         if (!name.starts_with(';') && !name.starts_with('\r')) {
             expected += error_line(name, ENOENT);
         }

@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     argv.push_back(nullptr);
 
-    std::string expected = rules(std::vector<std::string>(arguments.begin(), arguments.begin() + argc));
+    std::string expected =
+        rules(std::vector<std::string>(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(argc)));
     std::string actual = reader_results(static_cast<int>(argc), argv.data());
     if (actual != expected) {
         std::fprintf(stderr, "next_option disagrees with the getopt rules for argc %zu of %zu arguments\n", argc,
