@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // What the reader returned, one token per call: a letter with its value as
 // "C=dir", "?x" for an illegal letter, ":C" for a missing value, and
-// finally "@N" with the index of the first operand.
-std::string read_all(std::vector<const char*> argv)
+// finally "@N" with the index of the first operand. argc defaults to the
+// whole vector.
+std::string read_all(std::vector<const char*> argv, int argc = -1)
 {
-    int argc = static_cast<int>(argv.size());
+    if (argc < 0) {
+        argc = static_cast<int>(argv.size());
+    }
     argv.push_back(nullptr);
     option_reader reader;
     std::string tokens;
@@ -72,6 +76,19 @@ TEST(OptionReader, FollowsPosixConventionsWithoutReordering)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(read_all(c.argv), c.expected) << "argv of " << c.argv.size();
+    }
+}
+
+// argc bounds what is read even where argv goes on.
+TEST(OptionReader, ReadsNothingPastArgc)
+{
+    const std::pair<reader_case, int> cases[] = {
+        {{{"tallix", "-C", "dir"}, ":C"}, 2},
+        {{{"tallix", "-q", "-i"}, "q @2"}, 2},
+        {{{"tallix", "-q"}, "@1"}, 0},
+    };
+    for (const auto& [c, argc] : cases) {
+        EXPECT_EQ(read_all(c.argv, argc), c.expected) << "argc " << argc;
     }
 }
 
