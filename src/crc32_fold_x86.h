@@ -45,7 +45,9 @@
 #include "crc32.h"
 #include "crc32_powers.h"
 
-namespace {
+// Each kernel unit needs a copy of its own, built with its own instruction
+// set, hence internal linkage in a header.
+namespace { // NOLINT(cert-dcl59-cpp)
 
 // Multipliers that carry a 16-byte lane d bits forward, for its first and
 // its second 8 bytes.
@@ -54,10 +56,9 @@ struct fold_multipliers {
     std::uint64_t second_half;
 };
 
-consteval fold_multipliers fold_distance(unsigned bits)
-{
-    return {x_pow_mod_p(bits + 31), x_pow_mod_p(bits - 33)};
-}
+// A variable template, so that the constants are computed while compiling
+// even where the distance depends on a kernel's template arguments.
+template <unsigned bits> constexpr fold_multipliers FOLD_BY_BITS = {x_pow_mod_p(bits + 31), x_pow_mod_p(bits - 33)};
 
 constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
 constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
@@ -132,7 +133,7 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
     }
     __m128i lane;
     if (size >= WIDTH) {
-        const vector by_width = ops::broadcast(fold_distance(8 * WIDTH));
+        const vector by_width = ops::broadcast(FOLD_BY_BITS<8 * WIDTH>);
         vector folded;
         if (size >= STRIDE) {
             vector vectors[parallel];
@@ -142,7 +143,7 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
             }
             data += STRIDE;
             size -= STRIDE;
-            const vector by_stride = ops::broadcast(fold_distance(8 * STRIDE));
+            const vector by_stride = ops::broadcast(FOLD_BY_BITS<8 * STRIDE>);
             for (; size >= STRIDE; data += STRIDE, size -= STRIDE) {
                 for (int i = 0; i < parallel; ++i) {
                     vectors[i] = ops::fold(vectors[i], by_stride, ops::load(data + i * WIDTH));
@@ -166,7 +167,7 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
         data += 16;
         size -= 16;
     }
-    const __m128i by_one_lane = multipliers_128(fold_distance(128));
+    const __m128i by_one_lane = multipliers_128(FOLD_BY_BITS<128>);
     for (; size >= 16; data += 16, size -= 16) {
         lane = fold_128(lane, by_one_lane, load_128(data));
     }

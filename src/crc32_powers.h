@@ -2,8 +2,10 @@
 // folding kernels derive their constants while they compile. Polynomials of
 // degree below 32 are held as the register holds them, bit-reflected: bit i
 // is the coefficient of x^(31-i), so the polynomial 1 is 0x80000000 and x is
-// 0x40000000. Everything here is consteval: no kernel unit, whatever its
-// instruction-set flags, emits code for it.
+// 0x40000000. The kernels reach these only through constant initialisers,
+// so no kernel unit, whatever its instruction-set flags, emits code for them.
+// (They are constexpr rather than constexpr because clang 14 rejects
+// constexpr calls whose arguments depend on template parameters.)
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,13 @@
 
 // v * x mod P. Multiplying by x moves every coefficient one bit down; the
 // coefficient that leaves bit 0 becomes x^32, which is P's lower terms.
-consteval std::uint32_t times_x_mod_p(std::uint32_t v)
+constexpr std::uint32_t times_x_mod_p(std::uint32_t v)
 {
     return (v >> 1) ^ ((v & 1) != 0 ? CRC32_POLYNOMIAL : 0);
 }
 
 // a * b mod P, by Horner's rule over b's coefficients from x^31 down to 1.
-consteval std::uint32_t multiply_mod_p(std::uint32_t a, std::uint32_t b)
+constexpr std::uint32_t multiply_mod_p(std::uint32_t a, std::uint32_t b)
 {
     std::uint32_t product = 0;
     for (int bit = 0; bit < 32; ++bit) {
@@ -31,7 +33,7 @@ consteval std::uint32_t multiply_mod_p(std::uint32_t a, std::uint32_t b)
 }
 
 // x^power mod P, by repeated squaring.
-consteval std::uint32_t x_pow_mod_p(unsigned power)
+constexpr std::uint32_t x_pow_mod_p(unsigned power)
 {
     std::uint32_t result = 0x80000000; // 1
     std::uint32_t square = 0x40000000; // x
@@ -48,7 +50,7 @@ consteval std::uint32_t x_pow_mod_p(unsigned power)
 // is the coefficient of x^(32-i). Walking x^j = q_j * P + r_j up from j = 0,
 // x^(j+1) = x*q_j * P + x*r_j, and x*r_j reaches x^32 exactly when r_j has
 // an x^31 term; then P is taken away once more and the quotient gains a 1.
-consteval std::uint64_t floor_x_pow_64_div_p()
+constexpr std::uint64_t floor_x_pow_64_div_p()
 {
     std::uint64_t quotient = 0; // in plain order while it grows: bit i is x^i
     std::uint32_t remainder = 0x80000000;

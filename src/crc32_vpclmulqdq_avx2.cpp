@@ -22,7 +22,7 @@ struct ymm_ops {
     }
     static __m128i narrow(vector lanes)
     {
-        return fold_128(_mm256_castsi256_si128(lanes), multipliers_128(fold_distance(128)),
+        return fold_128(_mm256_castsi256_si128(lanes), multipliers_128(FOLD_BY_BITS<128>),
                         _mm256_extracti128_si256(lanes, 1));
     }
 };

@@ -34,6 +34,8 @@ public:
         std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         usable_ = (capacity + page - 1) / page * page;
         mapped_ = usable_ + page;
+        // An anonymous mapping takes no file, and -1 is the descriptor to say so.
+        // cppcheck-suppress invalidFunctionArg
         void* memory = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         EXPECT_NE(memory, MAP_FAILED);
         base_ = static_cast<unsigned char*>(memory);
