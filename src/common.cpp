@@ -73,13 +73,6 @@ int refuse_directory(int fd)
 
 int open_file_readonly(const char* path, unique_fd& file)
 {
-    unique_fd opened(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (opened.get() < 0) {
-        return 1;
-    }
-    if (refuse_directory(opened.get()) != 0) {
-        return 1;
-    }
-    file = std::move(opened);
-    return 0;
+    file.reset(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    return file.get() < 0 ? 1 : 0;
 }

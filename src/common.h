@@ -63,6 +63,6 @@ private:
 // is something else, 1 with errno set (EISDIR for a directory) otherwise.
 int refuse_directory(int fd);
 
-// Opens path read-only, refusing a directory as a failed open. Returns 0 on
-// success; 1 with errno set on failure.
+// Opens path read-only. Returns 0 on success; 1 with errno set on failure.
+// A directory opens too; reading it then fails with EISDIR.
 int open_file_readonly(const char* path, unique_fd& file);

@@ -78,18 +78,34 @@ void report_checked(const std::string& name, bool matched)
     }
 }
 
+// A listed directory counts as a file that cannot be opened, so that the
+// case-insensitive lookup may still find a file of that name.
+int open_regular(const std::string& name, unique_fd& file)
+{
+    if (open_file_readonly(name.c_str(), file) != 0) {
+        return 1;
+    }
+    if (refuse_directory(file.get()) != 0) {
+        int error_number = errno;
+        file.reset();
+        errno = error_number;
+        return 1;
+    }
+    return 0;
+}
+
 // Opens the listed file; with ignore_case, a failed open is retried under
 // the spelling that the directory gives, whatever the lookup found.
 int open_listed_file(std::string& name, const std::string& work_dir, bool ignore_case, unique_fd& file)
 {
-    if (open_file_readonly(name.c_str(), file) == 0) {
+    if (open_regular(name, file) == 0) {
         return 0;
     }
     if (!ignore_case) {
         return 1;
     }
     resolve_name_nocase(name, work_dir);
-    return open_file_readonly(name.c_str(), file);
+    return open_regular(name, file);
 }
 
 // Checks one entry and reports it. name is the run's own buffer, which the
