@@ -80,7 +80,7 @@ void report_checked(const std::string& name, bool matched)
 
 // A listed directory counts as a file that cannot be opened, so that the
 // case-insensitive lookup may still find a file of that name.
-int open_regular(const std::string& name, unique_fd& file)
+int open_unless_directory(const std::string& name, unique_fd& file)
 {
     if (open_file_readonly(name.c_str(), file) != 0) {
         return 1;
@@ -98,14 +98,14 @@ int open_regular(const std::string& name, unique_fd& file)
 // the spelling that the directory gives, whatever the lookup found.
 int open_listed_file(std::string& name, const std::string& work_dir, bool ignore_case, unique_fd& file)
 {
-    if (open_regular(name, file) == 0) {
+    if (open_unless_directory(name, file) == 0) {
         return 0;
     }
     if (!ignore_case) {
         return 1;
     }
     resolve_name_nocase(name, work_dir);
-    return open_regular(name, file);
+    return open_unless_directory(name, file);
 }
 
 // Checks one entry and reports it. name is the run's own buffer, which the
