@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int RULE_WIDTH = 80;
+constexpr std::size_t RULE_WIDTH = 80;
 // "--( Verifying: " and " )" leave this much of the rule for the path.
 constexpr std::size_t SHOWN_PATH_LENGTH = 61;
 
@@ -177,9 +177,9 @@ void print_verify_banner(const std::string& sfv_path)
 {
     print_credit_lines();
     // The verifying line is always 80 columns: a long path is cut, a short
-    // one padded with "-".
+    // one padded with "-" (at least two of them).
     std::size_t shown = std::min(sfv_path.size(), SHOWN_PATH_LENGTH);
-    std::size_t dashes = sfv_path.size() > SHOWN_PATH_LENGTH ? 2 : 63 - shown;
+    std::size_t dashes = RULE_WIDTH - std::strlen("--( Verifying: ") - shown - std::strlen(" )");
     std::fprintf(stderr, "--( Verifying: %.*s )%s\n", static_cast<int>(shown), sfv_path.c_str(),
                  std::string(dashes, '-').c_str());
 }

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "listing_expect.h"
+#include "report_text.h"
 #include "run_tallix.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST(CommandLine, BadCommandLinesGiveDiagnosticAndUsage)
         request.argv = c.argv;
         run_result result = run_tallix(request);
         std::string shown = c.argv.empty() ? "(none)" : c.argv.back();
-        EXPECT_EQ(result.err, c.diagnostic + usage_text()) << shown;
+        EXPECT_EQ(result.err, c.diagnostic + USAGE_TEXT) << shown;
         EXPECT_EQ(result.out, "") << shown;
         EXPECT_EQ(result.status, 1) << shown;
     }

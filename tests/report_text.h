@@ -7,6 +7,15 @@
 inline const std::string CREDITS = "tallix v written by the tallix developers\n"
                                    "           https://github.com/tallix/tallix\n"
                                    "\n";
+// What every bad command line ends with.
+inline const std::string USAGE_TEXT = CREDITS + "usage: tallix [-iq] [-C directory] [-f file.sfv] [file ...]\n"
+                                                "supported options:\n"
+                                                "\n"
+                                                " -C\tchange to directory for processing\n"
+                                                " -f\t.sfv file to verify\n"
+                                                " -i\tignore case on filenames\n"
+                                                " -q\tquiet, only prints error messages\n"
+                                                " -v\tverbose, by default this option is on\n";
 inline const std::string SUMMARY_OK = std::string(80, '-') + "\nEverything OK\a\n";
 inline const std::string SUMMARY_ERRORS = std::string(80, '-') + "\nErrors Occured\a\n";
 

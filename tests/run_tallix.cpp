@@ -242,18 +242,3 @@ std::string read_file(const std::string& path)
     content << in.rdbuf();
     return content.str();
 }
-
-std::string usage_text()
-{
-    return "tallix v written by the tallix developers\n"
-           "           https://github.com/tallix/tallix\n"
-           "\n"
-           "usage: tallix [-iq] [-C directory] [-f file.sfv] [file ...]\n"
-           "supported options:\n"
-           "\n"
-           " -C\tchange to directory for processing\n"
-           " -f\t.sfv file to verify\n"
-           " -i\tignore case on filenames\n"
-           " -q\tquiet, only prints error messages\n"
-           " -v\tverbose, by default this option is on\n";
-}

@@ -57,6 +57,3 @@ private:
 };
 
 std::string read_file(const std::string& path);
-
-// The usage text that every bad command line ends with.
-std::string usage_text();

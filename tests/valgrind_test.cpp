@@ -186,8 +186,8 @@ TEST_F(UnderValgrind, FatalConditionsAndBadCommandLinesCloseEverything)
         {tallix({"-q", "-f", "broken.sfv"}), "tallix: broken.sfv: incorrect sfv file format\n", "", 1},
         {tallix({"-q", "-f", "/proc/self/mem"}), error_line("/proc/self/mem", EIO), "", 1},
         // Valgrind passes tallix its path as the invocation name.
-        {tallix({"-x"}), std::string(TALLIX_BINARY) + ": illegal option -- x\n" + usage_text(), "", 1},
-        {tallix({}), usage_text(), "", 1},
+        {tallix({"-x"}), std::string(TALLIX_BINARY) + ": illegal option -- x\n" + USAGE_TEXT, "", 1},
+        {tallix({}), USAGE_TEXT, "", 1},
     });
 }
 
