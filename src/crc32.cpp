@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "crc32_kernels.h"
-#if defined(__x86_64__)
+#if defined(TALLIX_KERNELS_X86)
 #include "cpu_x86.h"
 #endif
 
@@ -20,11 +20,11 @@ std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::
 
 std::span<const crc32_kernel_info> crc32_kernels()
 {
-#if defined(__x86_64__)
+#if defined(TALLIX_KERNELS_X86)
     static const x86_features cpu = probe_x86_features();
 #endif
     static const crc32_kernel_info kernels[] = {
-#if defined(__x86_64__)
+#if defined(TALLIX_KERNELS_X86)
         {"vpclmulqdq_avx512", crc32_vpclmulqdq_avx512, cpu.avx512_vpclmulqdq},
         {"vpclmulqdq_avx2", crc32_vpclmulqdq_avx2, cpu.avx2_vpclmulqdq},
         {"pclmulqdq", crc32_pclmulqdq, cpu.pclmulqdq},
@@ -34,28 +34,22 @@ std::span<const crc32_kernel_info> crc32_kernels()
     return kernels;
 }
 
-namespace {
-
-// Chosen on the first call: the first kernel in the table that this machine
-// can run, which the portable last entry guarantees to exist.
-crc32_kernel chosen_kernel()
+const crc32_kernel_info& crc32_chosen_kernel()
 {
-    static const crc32_kernel chosen = [] {
+    // The portable last entry guarantees that one is found.
+    static const crc32_kernel_info& chosen = []() -> const crc32_kernel_info& {
         std::span<const crc32_kernel_info> kernels = crc32_kernels();
-        return std::find_if(kernels.begin(), kernels.end(),
-                            [](const crc32_kernel_info& kernel) { return kernel.supported; })
-            ->function;
+        return *std::find_if(kernels.begin(), kernels.end(),
+                             [](const crc32_kernel_info& kernel) { return kernel.supported; });
     }();
     return chosen;
 }
-
-} // namespace
 
 // The register is kept complemented between calls, so that the CRC of a
 // message doubles as the starting point for the data that follows it.
 std::uint32_t crc32_update(std::uint32_t crc, const unsigned char* data, std::size_t size)
 {
-    return ~chosen_kernel()(~crc, data, size);
+    return ~crc32_chosen_kernel().function(~crc, data, size);
 }
 
 int file_crc32(int fd, std::uint32_t& crc)

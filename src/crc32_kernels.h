@@ -10,7 +10,7 @@
 // Sixteen table lookups per sixteen bytes; runs on any processor.
 std::uint32_t crc32_slice16(std::uint32_t reg, const unsigned char* data, std::size_t size);
 
-#if defined(__x86_64__)
+#if defined(TALLIX_KERNELS_X86)
 // Carry-less multiply folding on 128-, 256- and 512-bit vectors.
 std::uint32_t crc32_pclmulqdq(std::uint32_t reg, const unsigned char* data, std::size_t size);
 std::uint32_t crc32_vpclmulqdq_avx2(std::uint32_t reg, const unsigned char* data, std::size_t size);
@@ -26,3 +26,7 @@ struct crc32_kernel_info {
 // Every kernel, fastest first, ending in one that runs anywhere. The
 // processor is probed on the first call.
 std::span<const crc32_kernel_info> crc32_kernels();
+
+// The entry of crc32_kernels() whose function crc32_update calls: the first
+// that this processor can run, chosen on the first call.
+const crc32_kernel_info& crc32_chosen_kernel();

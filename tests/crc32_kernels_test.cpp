@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -139,6 +141,25 @@ TEST_P(Crc32Kernel, ChainedCallsSplitAtRandomPointsMatchOneCall)
 INSTANTIATE_TEST_SUITE_P(Every, Crc32Kernel, testing::ValuesIn(crc32_kernels().begin(), crc32_kernels().end()),
                          [](const testing::TestParamInfo<crc32_kernel_info>& info) { return info.param.name; });
 
+// The dispatcher takes the first kernel that this processor can run: not
+// one before it, which could fault, nor one after it, which is slower. Where
+// the tests run on a processor whose kernel is known (a model of an
+// emulator), TALLIX_EXPECT_KERNEL names that kernel, so that the probe is
+// checked as well.
+TEST(Crc32Dispatch, ChoosesTheFirstKernelThatThisProcessorRuns)
+{
+    std::span<const crc32_kernel_info> kernels = crc32_kernels();
+    auto first =
+        std::find_if(kernels.begin(), kernels.end(), [](const crc32_kernel_info& kernel) { return kernel.supported; });
+    ASSERT_NE(first, kernels.end());
+    const crc32_kernel_info& chosen = crc32_chosen_kernel();
+    EXPECT_EQ(&chosen, &*first) << "chose " << chosen.name << ", first supported is " << first->name;
+    RecordProperty("chosen_kernel", chosen.name);
+    if (const char* expected = std::getenv("TALLIX_EXPECT_KERNEL")) {
+        EXPECT_STREQ(chosen.name, expected);
+    }
+}
+
 // x^power mod P the slow way: the register that 1 becomes after power zero
 // bits, whole bytes through the byte loop and the rest one bit at a time.
 std::uint32_t shifted_one(unsigned power)
@@ -151,24 +172,25 @@ std::uint32_t shifted_one(unsigned power)
     return reg;
 }
 
-// Polynomials of degree up to 64 need more than 64 bits.
-__extension__ typedef unsigned __int128 wide_polynomial;
+// Polynomials of degree up to 64 need more than 64 bits: bit i is the
+// coefficient of x^i.
+using wide_polynomial = std::bitset<128>;
 
-// The reflected n-bit value v in plain order, bit i the coefficient of x^i.
-wide_polynomial plain_order(std::uint64_t v, int bits)
+// The reflected n-bit value v in plain order.
+wide_polynomial plain_order(std::uint64_t v, std::size_t bits)
 {
-    wide_polynomial plain = 0;
-    for (int i = 0; i < bits; ++i) {
-        plain |= static_cast<wide_polynomial>((v >> i) & 1) << (bits - 1 - i);
+    wide_polynomial plain;
+    for (std::size_t i = 0; i < bits; ++i) {
+        plain[bits - 1 - i] = ((v >> i) & 1) != 0;
     }
     return plain;
 }
 
-wide_polynomial carry_less_product(wide_polynomial a, wide_polynomial b)
+wide_polynomial carry_less_product(const wide_polynomial& a, const wide_polynomial& b)
 {
-    wide_polynomial product = 0;
-    for (int i = 0; i < 64; ++i) {
-        if (((b >> i) & 1) != 0) {
+    wide_polynomial product;
+    for (std::size_t i = 0; i < 64; ++i) {
+        if (b[i]) {
             product ^= a << i;
         }
     }
@@ -202,10 +224,10 @@ TEST(Crc32Powers, BarrettQuotientDividesXPow64)
 {
     constexpr std::uint64_t quotient = floor_x_pow_64_div_p();
     const wide_polynomial p = plain_order(CRC32_POLYNOMIAL_33, 33);
-    EXPECT_EQ(static_cast<std::uint64_t>(p), 0x104C11DB7u); // P as it is usually written
+    EXPECT_EQ(p.to_ullong(), 0x104C11DB7u); // P as it is usually written
     // x^64 = quotient * P + (x^64 mod P), the remainder of degree below 32.
     wide_polynomial rest = carry_less_product(plain_order(quotient, 33), p) ^ plain_order(shifted_one(64), 32);
-    EXPECT_TRUE(rest == static_cast<wide_polynomial>(1) << 64);
+    EXPECT_EQ(rest, wide_polynomial().set(64));
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -16,13 +15,9 @@
 
 #include "common.h"
 #include "random_bytes.h"
+#include "reference_crc32.h"
 
 namespace {
-
-std::uint32_t zlib_crc32(const std::vector<unsigned char>& data)
-{
-    return static_cast<std::uint32_t>(::crc32(0L, data.data(), static_cast<uInt>(data.size())));
-}
 
 // A file holding data, unlinked at once; the descriptor is positioned at 0.
 int temporary_file_with(const std::vector<unsigned char>& data)
@@ -46,19 +41,19 @@ TEST(Crc32, KnownValues)
     EXPECT_EQ(CRC32_TABLE[255], 0x2D02EF8Du);
 }
 
-TEST(Crc32, MatchesZlibAndResumesAtAnySplit)
+TEST(Crc32, MatchesReferenceAndResumesAtAnySplit)
 {
     for (std::size_t size = 0; size <= 600; size += 7) {
         auto data = random_bytes(size, static_cast<unsigned>(size));
         std::uint32_t whole = crc32_update(0, data.data(), data.size());
-        ASSERT_EQ(whole, zlib_crc32(data)) << "size " << size;
+        ASSERT_EQ(whole, reference_crc32(data)) << "size " << size;
         std::size_t split = size / 3;
         std::uint32_t resumed = crc32_update(crc32_update(0, data.data(), split), data.data() + split, size - split);
         ASSERT_EQ(resumed, whole) << "size " << size << " split " << split;
     }
 }
 
-TEST(FileCrc32, MatchesZlibAroundReadBlockBoundaries)
+TEST(FileCrc32, MatchesReferenceAroundReadBlockBoundaries)
 {
     const std::size_t sizes[] = {0,
                                  1,
@@ -73,7 +68,7 @@ TEST(FileCrc32, MatchesZlibAroundReadBlockBoundaries)
         int fd = temporary_file_with(data);
         std::uint32_t crc = 0xDEADBEEF;
         EXPECT_EQ(file_crc32(fd, crc), 0);
-        EXPECT_EQ(crc, zlib_crc32(data)) << "size " << size;
+        EXPECT_EQ(crc, reference_crc32(data)) << "size " << size;
         ::close(fd);
     }
 }
@@ -119,7 +114,7 @@ TEST(FileCrc32, ReadInterruptedBySignalIsRetried)
     ::sigaction(SIGALRM, &previous, nullptr);
 
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(crc, zlib_crc32(data));
+    EXPECT_EQ(crc, reference_crc32(data));
 }
 
 } // namespace

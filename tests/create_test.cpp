@@ -129,19 +129,28 @@ TEST_F(Create, ReadErrorGetsCommentLineButNoEntry)
     EXPECT_EQ(result.status, 1);
 }
 
-TEST_F(Create, SizesOfTwoGibibytesAndMoreArePrintedWhole)
+// A sparse file of five billion bytes, more than a 32-bit size or offset
+// holds, last modified after 2038, later than a 32-bit time_t reaches: it is
+// listed whole, with its time and checksum, and the listing verifies.
+TEST_F(Create, FilesOverFourGibibytesAndTimesAfter2038AreListedAndVerify)
 {
-    // Sparse and unreadable to the run, so that only the comment line is made.
+    constexpr off_t FIVE_BILLION = 5'000'000'000;
     std::string big = dir.write("big", "");
-    ASSERT_EQ(::truncate(big.c_str(), 5'000'000'000LL), 0);
-    std::string when = set_local_mtime(big, 2023, 11, 30, 1, 2, 3);
-    ::chmod(big.c_str(), 0);
+    ASSERT_EQ(::truncate(big.c_str(), FIVE_BILLION), 0);
+    std::string when = set_local_mtime(big, 2040, 2, 29, 1, 2, 3);
 
-    run_result result = create({"big"}, true);
+    run_result result = create({"big"});
 
-    EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n;   5000000000  " + when + " big\n");
-    EXPECT_EQ(result.err, error_line("big", EACCES));
-    EXPECT_EQ(result.status, 1);
+    // 5C316F50 is the CRC-32 of five billion zero bytes, as zlib and RHash
+    // compute it.
+    EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n;   5000000000  " + when + " big\nbig 5C316F50\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+
+    dir.write("big.sfv", result.out);
+    run_result verified = run_tallix({"-q", "-f", "big.sfv"}, dir.path());
+    EXPECT_EQ(verified.err, "");
+    EXPECT_EQ(verified.status, 0);
 }
 
 TEST_F(Create, ListingThatCannotBeWrittenFails)

@@ -1,10 +1,11 @@
 // peak_rss REPORT PROGRAM [ARGUMENT...]
 //
-// Runs PROGRAM with its arguments and writes its peak resident set size in
-// KiB to the file REPORT; exits with PROGRAM's status. Linux counts the
-// memory that a process had before it called exec in the peak of what it
-// runs, so a test that forks itself to start tallix would measure its own
-// size; this small launcher is the process that forks instead.
+// Runs PROGRAM (looked up in PATH, as an emulator's name is) with its
+// arguments and writes its peak resident set size in KiB to the file REPORT;
+// exits with PROGRAM's status. Linux counts the memory that a process had
+// before it called exec in the peak of what it runs, so a test that forks
+// itself to start tallix would measure its own size; this small launcher is
+// the process that forks instead.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +25,7 @@ int main(int argc, char* argv[])
         return 125;
     }
     if (child == 0) {
-        ::execv(argv[2], argv + 2);
+        ::execvp(argv[2], argv + 2);
         std::perror(argv[2]);
         ::_exit(127);
     }

@@ -117,6 +117,46 @@ const std::string& binary_for_everyone()
     return copy;
 }
 
+// The emulator that runs programs built for the target, when they cannot
+// run here by themselves; empty otherwise.
+const std::vector<std::string> EMULATOR = TALLIX_EMULATOR;
+
+struct command {
+    std::string program; // a path, or a name to look up in PATH
+    std::vector<std::string> argv;
+};
+
+// How to start the request's tallix, found at binary. A wrapper starts it
+// by its path. Every program here is built for the target, so under an
+// emulator each starts through it, and qemu's -0 hands tallix the argv[0]
+// that the test chose; qemu cannot start a program with no argv[0] at all,
+// so there an empty argv becomes a single empty word.
+command command_for(const run_request& request, const std::string& binary)
+{
+    if (EMULATOR.empty() && request.wrapper.empty()) {
+        return {binary, request.argv};
+    }
+    std::vector<std::string> words;
+    if (!request.wrapper.empty()) {
+        words.insert(words.end(), EMULATOR.begin(), EMULATOR.end());
+        words.insert(words.end(), request.wrapper.begin(), request.wrapper.end());
+    }
+    if (EMULATOR.empty()) {
+        words.push_back(binary);
+    } else {
+        std::string argv0 = binary; // as a wrapper starts it
+        if (request.wrapper.empty()) {
+            argv0 = request.argv.empty() ? "" : request.argv.front();
+        }
+        words.insert(words.end(), EMULATOR.begin(), EMULATOR.end());
+        words.insert(words.end(), {"-0", argv0, binary});
+    }
+    if (!request.argv.empty()) {
+        words.insert(words.end(), request.argv.begin() + 1, request.argv.end());
+    }
+    return {words.front(), words};
+}
+
 } // namespace
 
 run_result run_tallix(const run_request& request)
@@ -134,23 +174,13 @@ run_result run_tallix(const run_request& request)
         ::fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
     }
 
-    const std::string binary = request.unprivileged ? binary_for_everyone() : TALLIX_BINARY;
-    std::vector<std::string> words = request.wrapper;
-    if (!words.empty()) {
-        words.push_back(binary);
-        if (!request.argv.empty()) {
-            words.insert(words.end(), request.argv.begin() + 1, request.argv.end());
-        }
-    } else {
-        words = request.argv;
-    }
+    command started = command_for(request, request.unprivileged ? binary_for_everyone() : TALLIX_BINARY);
     std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
+    argv.reserve(started.argv.size() + 1);
+    for (std::string& word : started.argv) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    std::string program = request.wrapper.empty() ? binary : request.wrapper.front();
 
     pid_t child = ::fork();
     if (child < 0) {
@@ -172,8 +202,7 @@ run_result run_tallix(const run_request& request)
         if (request.unprivileged) {
             drop_privileges();
         }
-        // A wrapper is looked up in PATH, tallix is named by its path.
-        ::execvp(program.c_str(), argv.data());
+        ::execvp(started.program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(out_pipe[1]);

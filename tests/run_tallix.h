@@ -20,7 +20,8 @@ struct run_request {
     bool unprivileged = false; // as uid/gid 65534 when the tests run as root
     // A program and its arguments that run tallix for the test (valgrind,
     // a meter); tallix's path and argv[1] onwards follow them, and tallix
-    // then sees its own path as argv[0].
+    // then sees its own path as argv[0]. Under an emulator the wrapper is a
+    // program built for the target too, like the meter.
     std::vector<std::string> wrapper;
 };
 

@@ -2,7 +2,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "reference_crc32.h"
 #include "report_text.h"
 #include "run_tallix.h"
 
@@ -487,7 +487,8 @@ TEST_F(Verify, NamesWithControlAndHighBytesRoundTrip)
     auto crc_of = [](const std::string& text) {
         char digits[9];
         std::snprintf(digits, sizeof digits, "%08lX",
-                      ::crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+                      static_cast<unsigned long>(
+                          reference_crc32({reinterpret_cast<const unsigned char*>(text.data()), text.size()})));
         return std::string(digits);
     };
     dir.write("fold.sfv", "TAB\tHERE " + crc_of("tab\there") + "\nCAF\xc3\x89 " + crc_of("caf\xc3\xa9") + "\n");
