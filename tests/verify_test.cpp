@@ -79,6 +79,7 @@ TEST_F(Verify, EachQuietLevelReportsWhatItShould)
 
     expect_run({"-f", "check.sfv"}, {level0, SUMMARY_ERRORS, 1});
     expect_run({"-qv", "-f", "check.sfv"}, {level0, SUMMARY_ERRORS, 1});
+    expect_run({"-qqv", "-f", "check.sfv"}, {level0, SUMMARY_ERRORS, 1});
     expect_run({"-q", "-f", "check.sfv"}, {level1, "", 1});
     expect_run({"-qq", "-f", "check.sfv"}, {"", "", 1});
     expect_run({"-qqq", "-f", "check.sfv"}, {"", "", 1});
@@ -172,6 +173,7 @@ TEST_F(Verify, ListingThatCannotBeReadFails)
     expect_run({"-f", "/proc/self/mem"}, {banner("/proc/self/mem") + failure, SUMMARY_ERRORS, 1});
     expect_run({"-q", "-f", "/proc/self/mem"}, {failure, "", 1});
     expect_run({"-qq", "-f", "/proc/self/mem"}, {"", "", 1});
+    expect_run({"-qqq", "-f", "/proc/self/mem"}, {failure, "", 1});
 }
 
 TEST_F(Verify, BannerShowsAtMostSixtyOneCharactersOfThePath)
@@ -277,6 +279,43 @@ TEST_F(Verify, IgnoreCaseTakesTheLastMatchInDirectoryOrder)
 
     expect_run({"-i", "-q", "-f", "check.sfv", "-C", "case"},
                {report_for_last + report_for_last, "", last == "abc" ? 1 : 0}, true);
+}
+
+// A listed name that opens as a directory is looked up like a missing one,
+// so a file that differs from it in case only and that the directory lists
+// later is the one checked. Which of the two comes later depends on the file
+// system, so pairs are made in both orders of creation, and each entry is
+// expected to give what its own last match gives.
+TEST_F(Verify, IgnoreCaseLooksUpAListedDirectory)
+{
+    constexpr int PAIRS = 4;
+    std::string listing;
+    for (int number = 1; number <= PAIRS; ++number) {
+        std::string directory = "folded/Dir" + std::to_string(number);
+        std::string file = "folded/dir" + std::to_string(number);
+        if (number % 2 == 1) {
+            dir.make_dir(directory);
+            dir.write(file, "123456789");
+        } else {
+            dir.write(file, "123456789");
+            dir.make_dir(directory);
+        }
+        listing += "Dir" + std::to_string(number) + " CBF43926\n";
+    }
+    dir.write("check.sfv", listing);
+    std::vector<std::string> order = directory_order(dir.path() + "/folded");
+    auto position = [&](const std::string& name) { return std::find(order.begin(), order.end(), name); };
+    std::string report;
+    int status = 0;
+    for (int number = 1; number <= PAIRS; ++number) {
+        std::string directory = "Dir" + std::to_string(number);
+        bool file_last = position("dir" + std::to_string(number)) > position(directory);
+        report += padded(directory) + (file_last ? "OK\n" : text_of(EISDIR));
+        status |= file_last ? 0 : 1;
+    }
+
+    expect_run({"-i", "-f", "check.sfv", "-C", "folded"},
+               {banner("check.sfv") + report, status == 0 ? SUMMARY_OK : SUMMARY_ERRORS, status});
 }
 
 TEST_F(Verify, IgnoreCaseReportsADirectoryThatCannotBeRead)
