@@ -81,22 +81,22 @@ void create_file(const std::string& name)
     }
 }
 
-// A directory of its own as the current directory for one test.
-class InScratchDirectory : public ::testing::Test {
+// Each test runs in a directory of its own, as the current directory.
+class ResolveNameNocase : public ::testing::Test {
 protected:
-    InScratchDirectory() : home_(std::filesystem::current_path())
+    ResolveNameNocase() : home_(std::filesystem::current_path())
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "tallix-nocase-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
         std::filesystem::current_path(path_);
     }
-    ~InScratchDirectory() override
+    ~ResolveNameNocase() override
     {
         std::filesystem::current_path(home_);
         std::filesystem::remove_all(path_);
     }
-    InScratchDirectory(const InScratchDirectory&) = delete;
-    InScratchDirectory& operator=(const InScratchDirectory&) = delete;
+    ResolveNameNocase(const ResolveNameNocase&) = delete;
+    ResolveNameNocase& operator=(const ResolveNameNocase&) = delete;
 
     std::filesystem::path home_;
     std::string path_;
@@ -105,7 +105,7 @@ protected:
 // Names of one to three bytes from a few letters in both cases, a space,
 // an underscore and a byte that folds to nothing else, so that generated
 // names often match each other, several at a time.
-TEST_F(InScratchDirectory, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
+TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
 {
     const std::string alphabet = "aAbB _-";
     std::mt19937 generator(13);
