@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <unordered_map>
@@ -74,17 +75,17 @@ int stamp_current_directory(directory_stamp& stamp)
     return 0;
 }
 
-// A file system stamps a change with its coarse clock (CLOCK_REALTIME_COARSE)
-// cut down to its timestamp step, which is at most two seconds (FAT's
-// step; every other step divides it). So a change made after that clock
-// read `start` is stamped later than start minus two seconds, and when the
-// directory's change time lies at or before that point, any later change
-// shows as a different change time. A change time closer to start could
-// also be the stamp of a change made after the reading began, in the same
-// step, which the stamp would not tell apart: such a reading is racy. The
-// root of a FAT volume keeps no times and reports the epoch, so a change
-// time of zero proves nothing either. All this holds while the clock is
-// not set back.
+// A file system stamps a change with its coarse clock (CLOCK_REALTIME_COARSE;
+// a finer clock, where it uses one, is never behind it) cut down to its
+// timestamp step, which is at most two seconds (FAT's step; every other step
+// divides it). So a change made after that clock read `start` is stamped
+// later than start minus two seconds. When the directory's change time lies
+// at or before that point, every change made after the stamp was taken
+// moves the change time; when it lies later, a change within the same step
+// could leave it as it was, and the reading is racy: good for the lookup
+// that made it, not for later ones. The root of a FAT volume keeps no times
+// and reports the epoch, so a change time of zero proves nothing either.
+// All this holds while the clock is not set back.
 bool change_time_settled(const statx_timestamp& change, const timespec& start)
 {
     constexpr std::int64_t COARSEST_STEP_SECONDS = 2;
@@ -128,6 +129,30 @@ template <typename Take> int read_entries(DIR* directory, Take take)
     }
 }
 
+void scan_for(DIR* directory, std::string& name)
+{
+    // The rule is an equivalence, so a replaced name matches exactly the
+    // entries that the listed one did, and the last of them wins.
+    read_entries(directory, [&name](const char* entry) {
+        if (names_match_nocase(name, entry)) {
+            name = entry;
+        }
+    });
+}
+
+// Records every entry under its folded spelling, a later entry replacing an
+// earlier one; stamp was taken before the reading began. A reading that
+// broke off part-way still answers the lookup that made it, as a scan would,
+// but not later ones, since reading the directory again may get further.
+void fill_index(DIR* directory, const directory_stamp& stamp, directory_index& index)
+{
+    bool whole = read_entries(directory, [&index](const char* entry) {
+                     index.entries.insert_or_assign(folded(entry), entry);
+                 }) == 0;
+    index.trusted = whole;
+    index.stamp = stamp;
+}
+
 } // namespace
 
 bool names_match_nocase(std::string_view a, std::string_view b)
@@ -140,8 +165,8 @@ bool names_match_nocase(std::string_view a, std::string_view b)
 int resolve_name_nocase(std::string& name, const std::string& dir_text)
 {
     directory_index& index = run_index();
-    // Read before the stamp, and the stamp before the reading, so that a
-    // change the reading might miss comes after both.
+    // The clock first, then the stamp, then the reading: a change that the
+    // reading might miss comes after both.
     timespec start{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
     directory_stamp stamp{};
@@ -157,22 +182,12 @@ int resolve_name_nocase(std::string& name, const std::string& dir_text)
             return 0;
         }
         // A reading that cannot be trusted later serves this lookup alone,
-        // so it is a plain scan that keeps nothing: the rule is an
-        // equivalence, so a replaced name matches exactly the entries that
-        // the listed one did, and the last of them wins.
+        // so it keeps nothing.
         if (!stamped || !change_time_settled(stamp.ctime, start)) {
-            read_entries(directory.get(), [&name](const char* entry) {
-                if (names_match_nocase(name, entry)) {
-                    name = entry;
-                }
-            });
+            scan_for(directory.get(), name);
             return 1;
         }
-        bool whole = read_entries(directory.get(), [&index](const char* entry) {
-                         index.entries.insert_or_assign(folded(entry), entry);
-                     }) == 0;
-        index.trusted = whole;
-        index.stamp = stamp;
+        fill_index(directory.get(), stamp, index);
     }
     auto found = index.entries.find(folded(name));
     if (found != index.entries.end()) {
