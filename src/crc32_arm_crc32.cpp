@@ -6,22 +6,25 @@
 // before it for the register, and takes two or three cycles where a core
 // can start one every cycle; so a block of 3 * L bytes is cut into three
 // streams of L bytes, A, B and C, run side by side, A from the register r
-// and B and C from zero. The register is linear in the data and the
-// starting register, and a register carried over n zero bits becomes
-// r * x^n mod P, so with crc(r, M) the register after M,
+// and B and C from zero, ending in the registers a, b and c. The register is
+// linear in the data and the starting register, and a register carried over
+// n zero bits becomes r * x^n mod P, so with crc(r, M) the register after M,
 //   crc(r, A B C) = crc(r, A) * x^(16L) + crc(0, B) * x^(8L) + crc(0, C)  mod P
 //                 = ((a * x^(8L) + b) * x^(8L) + c)  mod P.
-// Multiplying by the constant x^(8L) mod P is linear over the bits of the
-// register, so it is the sum of what each of its four bytes contributes:
-// four lookups in tables that hold, at entry v of table k, the byte v placed
-// at byte k of a register, times x^(8L) mod P. They are derived while
-// compiling, for each stream length.
+// Without a carry-less multiply (this kernel is the one for cores that lack
+// PMULL), multiplying by the constant x^(8L) mod P uses that it is linear
+// over the bits of the register: the product is the sum of what each of its
+// four bytes contributes, four lookups in tables that hold, at entry v of
+// table k, the byte v placed at byte k of a register, times x^(8L) mod P.
+// They are derived while compiling, for each stream length.
 //
 // A block of long streams takes a third of a read block, in whole words, so
-// that each full block from file_crc32 is one block of streams and 16 bytes;
-// what is left of longer data goes through blocks of short streams, whose
-// joins cost more for the bytes they cover, and the last few hundred bytes
-// through a single stream.
+// that each full block from file_crc32 is one block of streams and 16 bytes,
+// and the join, two dependent lookups of four, is lost among some two
+// thousand instructions. What is left goes through blocks of short streams,
+// where the join weighs more against the 96 instructions of a block but
+// still less than running them one after another, and the last few hundred
+// bytes through a single stream.
 #include <arm_acle.h>
 
 #include <array>

@@ -5,12 +5,15 @@
 // The folding is the one derived in crc32_fold.h, with its constants: a
 // 16-byte load puts the first 8 bytes in the low half as on x86-64, and
 // PMULL, like PCLMULQDQ, multiplies the bit patterns of two 64-bit halves.
-// The last lane needs no Barrett step: it has the remainder of all the data
-// before it, so the register it leaves, v * x^32 mod P, is what the CRC-32
-// instructions leave after its 16 bytes, starting from a register of zero.
-// The kernel therefore runs only where those instructions exist too, as
-// they do on every core that has PMULL, and leaves short data and the last
-// few bytes to their kernel.
+// Eight lanes are folded at a time, each carried 1024 bits forward by
+// x^(1024+31) and x^(1024-33) mod P for its halves, then single lanes by
+// x^(128+31) and x^(128-33) mod P.
+// The last lane needs no Barrett step: it stands for all the data so far,
+// the register included, so the register it leaves, v * x^32 mod P, is what
+// CRC32X leaves after its 16 bytes, starting from a register of zero. The
+// kernel therefore needs the CRC-32 instructions too; cores with PMULL have
+// them as a rule, and one without runs a kernel further down the table. It
+// leaves short data and the last few bytes to their kernel.
 #include <arm_acle.h>
 #include <arm_neon.h>
 
@@ -19,6 +22,7 @@
 
 namespace {
 
+// One 128-bit lane to a vector, as in the PCLMULQDQ kernel.
 struct neon_ops {
     using vector = uint64x2_t;
     using lane_ops = neon_ops;
