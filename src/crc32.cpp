@@ -9,6 +9,9 @@
 #if defined(TALLIX_KERNELS_X86)
 #include "cpu_x86.h"
 #endif
+#if defined(TALLIX_KERNELS_ARM64)
+#include "cpu_arm.h"
+#endif
 
 std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
@@ -23,11 +26,18 @@ std::span<const crc32_kernel_info> crc32_kernels()
 #if defined(TALLIX_KERNELS_X86)
     static const x86_features cpu = probe_x86_features();
 #endif
+#if defined(TALLIX_KERNELS_ARM64)
+    static const arm_features cpu = probe_arm_features();
+#endif
     static const crc32_kernel_info kernels[] = {
 #if defined(TALLIX_KERNELS_X86)
         {"vpclmulqdq_avx512", crc32_vpclmulqdq_avx512, cpu.avx512_vpclmulqdq},
         {"vpclmulqdq_avx2", crc32_vpclmulqdq_avx2, cpu.avx2_vpclmulqdq},
         {"pclmulqdq", crc32_pclmulqdq, cpu.pclmulqdq},
+#endif
+#if defined(TALLIX_KERNELS_ARM64)
+        {"pmull", crc32_pmull, cpu.pmull && cpu.crc32},
+        {"arm_crc32", crc32_arm_crc32, cpu.crc32},
 #endif
         {"slice16", crc32_slice16, true},
     };

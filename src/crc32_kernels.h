@@ -17,6 +17,13 @@ std::uint32_t crc32_vpclmulqdq_avx2(std::uint32_t reg, const unsigned char* data
 std::uint32_t crc32_vpclmulqdq_avx512(std::uint32_t reg, const unsigned char* data, std::size_t size);
 #endif
 
+#if defined(TALLIX_KERNELS_ARM64)
+// Carry-less multiply folding on 128-bit vectors, finished with the CRC-32
+// instructions; and the CRC-32 instructions alone, three streams at a time.
+std::uint32_t crc32_pmull(std::uint32_t reg, const unsigned char* data, std::size_t size);
+std::uint32_t crc32_arm_crc32(std::uint32_t reg, const unsigned char* data, std::size_t size);
+#endif
+
 struct crc32_kernel_info {
     const char* name;
     crc32_kernel function;

@@ -4,8 +4,8 @@
 // is the coefficient of x^(31-i), so the polynomial 1 is 0x80000000 and x is
 // 0x40000000. The kernels reach these only through constant initialisers,
 // so no kernel unit, whatever its instruction-set flags, emits code for them.
-// (They are constexpr rather than constexpr because clang 14 rejects
-// constexpr calls whose arguments depend on template parameters.)
+// (They are constexpr rather than consteval because clang 14 rejects
+// consteval calls whose arguments depend on template parameters.)
 #pragma once
 
 #include <cstdint>

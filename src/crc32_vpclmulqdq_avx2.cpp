@@ -8,6 +8,7 @@ namespace {
 
 struct ymm_ops {
     using vector = __m256i;
+    using lane_ops = xmm_ops;
     static vector load(const unsigned char* data) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data)); }
     static vector load_seeded(const unsigned char* data, std::uint32_t reg)
     {

@@ -8,6 +8,7 @@ namespace {
 
 struct zmm_ops {
     using vector = __m512i;
+    using lane_ops = xmm_ops;
     static vector load(const unsigned char* data) { return _mm512_loadu_si512(data); }
     static vector load_seeded(const unsigned char* data, std::uint32_t reg)
     {

@@ -11,10 +11,12 @@
 // and above match only themselves. This is an equivalence relation.
 bool names_match_nocase(std::string_view a, std::string_view b);
 
-// Scans the current directory once and replaces name by every entry that
-// matches it, so the last match in directory order wins. A name with a
-// directory part never matches, since entries hold no "/". Returns 0 when
-// the directory cannot be opened, after reporting it under dir_text
-// (except at quiet level exactly 2); otherwise 1, whether anything matched
-// or not. A failure part-way through the scan ends it silently.
+// Replaces name by the last entry of the current directory, in directory
+// order, that matches it, as a scan of the directory at this moment would.
+// A name with a directory part never matches, since entries hold no "/".
+// Returns 0 when the directory cannot be opened, after reporting it under
+// dir_text (except at quiet level exactly 2); otherwise 1, whether anything
+// matched or not. A failure part-way through reading the directory ends it
+// silently. What one reading gives is kept for later calls for as long as
+// the directory's status shows it unchanged.
 int resolve_name_nocase(std::string& name, const std::string& dir_text);

@@ -18,13 +18,15 @@ class Create : public ::testing::Test {
 protected:
     // Runs a creation in the scratch directory; the listing's rest after the
     // first header line lands in listing_rest.
-    run_result create(const std::vector<std::string>& arguments, bool unprivileged = false)
+    run_result create(const std::vector<std::string>& arguments, bool unprivileged = false,
+                      stream_setup err = stream_setup::capture)
     {
         run_request request;
         request.argv.emplace_back("tallix");
         request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
         request.work_dir = dir.path();
         request.unprivileged = unprivileged;
+        request.err = err;
         std::time_t before = std::time(nullptr);
         run_result result = run_tallix(request);
         listing_rest = after_timed_header(result.out, before, std::time(nullptr));
@@ -71,6 +73,33 @@ TEST_F(Create, MissingFileGetsErrorLineAndNoLines)
     run_result result = create({"missing.bin"});
     EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n");
     EXPECT_EQ(result.err, error_line("missing.bin", ENOENT));
+    EXPECT_EQ(result.status, 1);
+}
+
+// On one stream the lines come in the order they were written: standard
+// output goes out line by line, not when the run ends.
+TEST_F(Create, ErrorLinesKeepTheirPlaceAmongListingLines)
+{
+    std::string good = set_local_mtime(dir.write("good", "123456789"), 2005, 5, 6, 7, 8, 9);
+    run_result result = create({"good", "missing", "good"}, false, stream_setup::same_as_out);
+    EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n;            9  " + good + " good\n;            9  " + good +
+                                " good\ngood CBF43926\n" + error_line("missing", ENOENT) + "good CBF43926\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+}
+
+// A symlink is described by what it points to; one that points nowhere has
+// no status and gets no comment line.
+TEST_F(Create, SymlinkOperandsShowTheirTargets)
+{
+    std::string target = set_local_mtime(dir.write("target", "123456789"), 2006, 7, 8, 9, 10, 11);
+    ASSERT_EQ(::symlink("target", (dir.path() + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir.path() + "/dangling").c_str()), 0);
+
+    run_result result = create({"link", "dangling"});
+
+    EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n;            9  " + target + " link\nlink CBF43926\n");
+    EXPECT_EQ(result.err, error_line("dangling", ENOENT));
     EXPECT_EQ(result.status, 1);
 }
 

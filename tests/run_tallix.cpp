@@ -49,6 +49,10 @@ void set_up_stream(stream_setup setup, int pipe_write_end, int target)
         ::close(full);
         break;
     }
+    case stream_setup::same_as_out:
+        // Standard output is set up before standard error.
+        ::dup2(STDOUT_FILENO, target);
+        break;
     }
 }
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 enum class stream_setup {
-    capture,  // a pipe the test reads
-    closed,   // the descriptor is closed before exec
-    dev_full, // /dev/full: every write fails with ENOSPC
+    capture,     // a pipe the test reads
+    closed,      // the descriptor is closed before exec
+    dev_full,    // /dev/full: every write fails with ENOSPC
+    same_as_out, // for err only: whatever standard output was given
 };
 
 struct run_request {

@@ -1,21 +1,41 @@
 // Verification of listings, compared byte for byte.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reference_crc32.h"
 #include "report_text.h"
 #include "run_tallix.h"
+#include "settled_directory.h"
 
 namespace {
+
+// The checksum of text as a listing writes it.
+std::string crc_of(const std::string& text)
+{
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08lX",
+                  static_cast<unsigned long>(
+                      reference_crc32({reinterpret_cast<const unsigned char*>(text.data()), text.size()})));
+    return digits;
+}
 
 struct expected_run {
     std::string err;
@@ -79,6 +99,7 @@ TEST_F(Verify, EachQuietLevelReportsWhatItShould)
 
     expect_run({"-f", "check.sfv"}, {level0, SUMMARY_ERRORS, 1});
     expect_run({"-qv", "-f", "check.sfv"}, {level0, SUMMARY_ERRORS, 1});
+    expect_run({"-qqv", "-f", "check.sfv"}, {level0, SUMMARY_ERRORS, 1});
     expect_run({"-q", "-f", "check.sfv"}, {level1, "", 1});
     expect_run({"-qq", "-f", "check.sfv"}, {"", "", 1});
     expect_run({"-qqq", "-f", "check.sfv"}, {"", "", 1});
@@ -172,6 +193,7 @@ TEST_F(Verify, ListingThatCannotBeReadFails)
     expect_run({"-f", "/proc/self/mem"}, {banner("/proc/self/mem") + failure, SUMMARY_ERRORS, 1});
     expect_run({"-q", "-f", "/proc/self/mem"}, {failure, "", 1});
     expect_run({"-qq", "-f", "/proc/self/mem"}, {"", "", 1});
+    expect_run({"-qqq", "-f", "/proc/self/mem"}, {failure, "", 1});
 }
 
 TEST_F(Verify, BannerShowsAtMostSixtyOneCharactersOfThePath)
@@ -279,6 +301,43 @@ TEST_F(Verify, IgnoreCaseTakesTheLastMatchInDirectoryOrder)
                {report_for_last + report_for_last, "", last == "abc" ? 1 : 0}, true);
 }
 
+// A listed name that opens as a directory is looked up like a missing one,
+// so a file that differs from it in case only and that the directory lists
+// later is the one checked. Which of the two comes later depends on the file
+// system, so pairs are made in both orders of creation, and each entry is
+// expected to give what its own last match gives.
+TEST_F(Verify, IgnoreCaseLooksUpAListedDirectory)
+{
+    constexpr int PAIRS = 4;
+    std::string listing;
+    for (int number = 1; number <= PAIRS; ++number) {
+        std::string directory = "folded/Dir" + std::to_string(number);
+        std::string file = "folded/dir" + std::to_string(number);
+        if (number % 2 == 1) {
+            dir.make_dir(directory);
+            dir.write(file, "123456789");
+        } else {
+            dir.write(file, "123456789");
+            dir.make_dir(directory);
+        }
+        listing += "Dir" + std::to_string(number) + " CBF43926\n";
+    }
+    dir.write("check.sfv", listing);
+    std::vector<std::string> order = directory_order(dir.path() + "/folded");
+    auto position = [&](const std::string& name) { return std::find(order.begin(), order.end(), name); };
+    std::string report;
+    int status = 0;
+    for (int number = 1; number <= PAIRS; ++number) {
+        std::string directory = "Dir" + std::to_string(number);
+        bool file_last = position("dir" + std::to_string(number)) > position(directory);
+        report += padded(directory) + (file_last ? "OK\n" : text_of(EISDIR));
+        status |= file_last ? 0 : 1;
+    }
+
+    expect_run({"-i", "-f", "check.sfv", "-C", "folded"},
+               {banner("check.sfv") + report, status == 0 ? SUMMARY_OK : SUMMARY_ERRORS, status});
+}
+
 TEST_F(Verify, IgnoreCaseReportsADirectoryThatCannotBeRead)
 {
     dir.write("check.sfv", "Missing.bin 00000000\n");
@@ -296,6 +355,123 @@ TEST_F(Verify, IgnoreCaseReportsADirectoryThatCannotBeRead)
     // Without -C the directory is the one tallix started in, named by the
     // empty text.
     expect_run({"-i", "-q", "-f", listing}, {error_line("", EACCES) + missing, "", 1}, true, sealed);
+}
+
+// Writes a listing into a FIFO that tallix reads, one step at a time: each
+// step's change to the directory is made only once tallix has checked every
+// line before it, which it shows by closing the file "sync" that a line
+// after each step names. Ends the listing when destroyed.
+class listing_feed {
+public:
+    listing_feed(const std::string& fifo, const std::string& watched)
+        : events_(::inotify_init1(IN_CLOEXEC)), fifo_(fifo)
+    {
+        ::inotify_add_watch(events_, watched.c_str(), IN_CLOSE_NOWRITE);
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    ~listing_feed()
+    {
+        ::close(writer_);
+        ::close(events_);
+    }
+    listing_feed(const listing_feed&) = delete;
+    listing_feed& operator=(const listing_feed&) = delete;
+
+    // Sends the line and the "sync" line after it; false when tallix did not
+    // get that far.
+    bool send(const std::string& line)
+    {
+        if (writer_ < 0 && !open_writer()) {
+            return false;
+        }
+        std::string text = line + "sync 00000000\n";
+        return ::write(writer_, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && sync_closed();
+    }
+
+private:
+    // Opening the FIFO for writing fails until tallix has opened it.
+    bool open_writer()
+    {
+        for (int attempt = 0; attempt < 1000 && writer_ < 0; ++attempt) {
+            writer_ = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer_ < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return writer_ >= 0 && ::fcntl(writer_, F_SETFL, 0) == 0;
+    }
+
+    bool sync_closed()
+    {
+        alignas(inotify_event) char buffer[4096];
+        pollfd ready{events_, POLLIN, 0};
+        while (::poll(&ready, 1, 30'000) == 1) {
+            ssize_t got = ::read(events_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::strcmp(event->name, "sync") == 0) {
+                    return true;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return false;
+    }
+
+    int events_;
+    int writer_ = -1;
+    std::string fifo_;
+};
+
+// Files arrive, are renamed and go away while the listing is read: each
+// lookup sees the directory as it is at that moment. Some changes follow a
+// lookup in a directory that had settled, others come right after one.
+TEST_F(Verify, IgnoreCaseSeesTheDirectoryAsItIsAtEachLookup)
+{
+    std::string data = dir.make_dir("data");
+    auto path = [&](const std::string& name) { return data + "/" + name; };
+    auto create = [&](const std::string& name) { return [&, name] { dir.write("data/" + name, name); }; };
+    auto rename = [&](const std::string& from, const std::string& to) {
+        return [&, from, to] { std::rename(path(from).c_str(), path(to).c_str()); };
+    };
+    auto remove = [&](const std::string& name) { return [&, name] { std::remove(path(name).c_str()); }; };
+    auto settle = [&] { wait_until_settled(data); };
+    auto nothing = [] {};
+    struct step {
+        std::function<void()> change;
+        std::string listed;
+        std::string content; // empty when no file should be found
+    };
+    const step steps[] = {
+        {settle, "ALPHA", "alpha"},
+        {create("beta one"), "BETA_ONE", "beta one"},
+        {rename("beta one", "Gamma"), "BETA ONE", ""},
+        {nothing, "gamma", "beta one"},
+        {settle, "GAMMA", "beta one"},
+        {rename("Gamma", "delta"), "GAMMA", ""},
+        {nothing, "DELTA", "beta one"},
+        {settle, "Delta", "beta one"},
+        {remove("delta"), "DELTA", ""},
+        {create("Delta"), "DELTA", "Delta"},
+        {remove("Delta"), "delta", ""},
+        {remove("alpha"), "ALPHA", ""},
+    };
+    dir.write("data/alpha", "alpha");
+    dir.write("data/sync", "");
+    ASSERT_EQ(::mkfifo((dir.path() + "/listing").c_str(), 0600), 0);
+
+    run_request request = request_for({"-i", "-f", "listing", "-C", "data"});
+    auto run = std::async(std::launch::async, [&request] { return run_tallix(request); });
+    std::string expected = banner("listing");
+    {
+        listing_feed feed(dir.path() + "/listing", data);
+        for (const step& s : steps) {
+            s.change();
+            ASSERT_TRUE(feed.send(s.listed + " " + crc_of(s.content) + "\n")) << s.listed;
+            expected += padded(s.listed) + (s.content.empty() ? text_of(ENOENT) : "OK\n") + padded("sync") + "OK\n";
+        }
+    }
+    expect_result(run.get(), {expected, SUMMARY_ERRORS, 1}, "listing fed step by step");
 }
 
 TEST_F(Verify, ListingsThatTallixWritesVerify)
@@ -484,13 +660,6 @@ TEST_F(Verify, NamesWithControlAndHighBytesRoundTrip)
     dir.write("made.sfv", created.out);
     expect_run({"-f", "made.sfv"}, {banner("made.sfv") + report, SUMMARY_OK, 0});
 
-    auto crc_of = [](const std::string& text) {
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%08lX",
-                      static_cast<unsigned long>(
-                          reference_crc32({reinterpret_cast<const unsigned char*>(text.data()), text.size()})));
-        return std::string(digits);
-    };
     dir.write("fold.sfv", "TAB\tHERE " + crc_of("tab\there") + "\nCAF\xc3\x89 " + crc_of("caf\xc3\xa9") + "\n");
     expect_run({"-q", "-i", "-f", "fold.sfv"}, {error_line("CAF\xc3\x89", ENOENT), "", 1});
 }
