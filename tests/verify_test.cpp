@@ -300,20 +300,29 @@ TEST_F(Verify, IgnoreCaseReportsADirectoryThatCannotBeRead)
 
 TEST_F(Verify, ListingsThatTallixWritesVerify)
 {
-    // A path of 600 characters through nested directories, a name with
-    // spaces and one that starts with a space.
-    std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(198, 'c');
-    ASSERT_EQ(deep.size(), 600u);
+    // A path of 4,000 bytes through directories of the longest names the
+    // file system allows, a name of 255 bytes, names with spaces inside, at
+    // the start and at the end.
+    std::string deep;
+    for (char letter = 'a'; letter < 'a' + 15; ++letter) {
+        deep += std::string(255, letter) + "/";
+    }
+    deep += std::string(160, 'z');
+    ASSERT_EQ(deep.size(), 4000u);
+    const std::string longest_name(255, 'n');
     dir.write(deep, "deep content");
+    dir.write(longest_name, "x");
     dir.write("my file.bin", "123456789");
     dir.write(" leading", "");
-    run_result created = run_tallix({deep, "my file.bin", " leading"}, dir.path());
+    dir.write("trailing  ", "y");
+    run_result created = run_tallix({deep, longest_name, "my file.bin", " leading", "trailing  "}, dir.path());
     ASSERT_EQ(created.status, 0) << created.err;
     dir.write("made.sfv", created.out);
 
-    expect_run({"-f", "made.sfv"},
-               {banner("made.sfv") + deep + " OK\n" + padded("my file.bin") + "OK\n" + padded(" leading") + "OK\n",
-                SUMMARY_OK, 0});
+    expect_run({"-f", "made.sfv"}, {banner("made.sfv") + deep + " OK\n" + longest_name + " OK\n" +
+                                        padded("my file.bin") + "OK\n" + padded(" leading") + "OK\n" +
+                                        padded("trailing  ") + "OK\n",
+                                    SUMMARY_OK, 0});
 }
 
 TEST_F(Verify, SummaryThatCannotBeWrittenIsReportedButTheVerdictStands)
