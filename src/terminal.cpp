@@ -70,7 +70,7 @@ bool is_c1_range(unsigned char byte)
 
 // Whether a descriptor is a terminal does not change while tallix runs, so
 // each stream is asked once.
-bool is_terminal(std::FILE* stream)
+bool is_terminal(const std::FILE* stream)
 {
     auto ask = [](int fd) {
         int saved = errno;

@@ -215,14 +215,8 @@ TEST_F(Create, NamesThatAListingCannotHoldAreRefused)
     const std::string comment = "cannot be listed: a leading \";\" reads as a comment; prefix it with ./";
     const std::string blank = "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./";
     const refusal_case cases[] = {
-        {"\nstart", line_feed},
-        {"mid\ndle", line_feed},
-        {"end\n", line_feed},
-        {"x\nother.bin 8CDC1683\n;y", line_feed},
-        {";semi", comment},
-        {"\rcr", blank},
-        {"./;semi", ""},
-        {"./\rcr", ""},
+        {"\nstart", line_feed}, {"mid\ndle", line_feed}, {"end\n", line_feed}, {"x\nother.bin 8CDC1683\n;y", line_feed},
+        {";semi", comment},     {"\rcr", blank},         {"./;semi", ""},      {"./\rcr", ""},
     };
     std::string good = set_local_mtime(dir.write("good", "123456789"), 2024, 2, 29, 23, 59, 59);
     // Listed with the checksum it has, it would be found changed.
@@ -233,30 +227,33 @@ TEST_F(Create, NamesThatAListingCannotHoldAreRefused)
         std::string shown = ::testing::PrintToString(c.name);
 
         run_result created = create({"good", "missing", c.name, "good"});
-        if (c.reason.empty()) {
-            EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n" + good_comment + ";            9  " + when + " " + c.name +
-                                        "\n" + good_comment + "good CBF43926\n" + c.name + " CBF43926\ngood CBF43926\n")
-                << shown;
-            EXPECT_EQ(created.err, error_line("missing", ENOENT)) << shown;
+        // Either the name has both its lines or it has none and is refused.
+        bool listed = c.reason.empty();
+        std::string comments = good_comment;
+        std::string entries = "good CBF43926\n";
+        std::string errors = error_line("missing", ENOENT);
+        if (listed) {
+            comments.append(";            9  ").append(when).append(" ").append(c.name).append("\n");
+            entries.append(c.name).append(" CBF43926\n");
         } else {
-            EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n" + good_comment + good_comment +
-                                        "good CBF43926\ngood CBF43926\n")
-                << shown;
-            EXPECT_EQ(created.err, error_line("missing", ENOENT) + "tallix: " + c.name + ": " + c.reason + "\n")
-                << shown;
+            errors.append("tallix: ").append(c.name).append(": ").append(c.reason).append("\n");
         }
+        std::string listing = HEADER_LINE_2;
+        listing.append(";\n").append(comments).append(good_comment).append(entries).append("good CBF43926\n");
+        EXPECT_EQ(listing_rest, listing) << shown;
+        EXPECT_EQ(created.err, errors) << shown;
         EXPECT_EQ(created.status, 1) << shown;
 
         dir.write("made.sfv", created.out);
         dir.write(c.name, "changed since");
         run_result verified = run_tallix({"-f", "made.sfv"}, dir.path());
-        std::string report = padded("good") + "OK\n";
-        if (c.reason.empty()) {
-            report += padded(c.name) + "different CRC\n";
+        std::string report = banner("made.sfv").append(padded("good")).append("OK\n");
+        if (listed) {
+            report.append(padded(c.name)).append("different CRC\n");
         }
-        EXPECT_EQ(verified.err, banner("made.sfv") + report + padded("good") + "OK\n") << shown;
-        EXPECT_EQ(verified.out, c.reason.empty() ? SUMMARY_ERRORS : SUMMARY_OK) << shown;
-        EXPECT_EQ(verified.status, c.reason.empty() ? 1 : 0) << shown;
+        EXPECT_EQ(verified.err, report.append(padded("good")).append("OK\n")) << shown;
+        EXPECT_EQ(verified.out, listed ? SUMMARY_ERRORS : SUMMARY_OK) << shown;
+        EXPECT_EQ(verified.status, listed ? 1 : 0) << shown;
     }
 }
 

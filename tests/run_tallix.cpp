@@ -46,19 +46,23 @@ struct capture_ends {
 capture_ends open_terminal()
 {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        throw std::runtime_error("posix_openpt failed");
-    }
-    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int slave = -1;
     termios mode{};
-    if (slave < 0 || ::tcgetattr(slave, &mode) != 0) {
-        throw std::runtime_error("opening the terminal's slave failed");
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+        slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
-    ::cfmakeraw(&mode);
-    if (::tcsetattr(slave, TCSANOW, &mode) != 0) {
-        throw std::runtime_error("tcsetattr failed");
+    if (slave >= 0 && ::tcgetattr(slave, &mode) == 0) {
+        ::cfmakeraw(&mode);
+        if (::tcsetattr(slave, TCSANOW, &mode) == 0) {
+            return {master, slave};
+        }
     }
-    return {master, slave};
+    for (int fd : {master, slave}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    throw std::runtime_error("no pseudo-terminal in raw mode");
 }
 
 capture_ends open_capture(stream_setup setup)

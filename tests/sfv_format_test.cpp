@@ -187,7 +187,7 @@ TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE)) + 256 * 1024;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 10);
         if (listing == nullptr || ::setrlimit(RLIMIT_AS, &limit) != 0) {
             ::_exit(2);
         }
@@ -232,7 +232,9 @@ TEST(ListingName, RefusedJustWhenItsEntryLineWouldNotReadBack)
         {"\ttab", nullptr},
         {"  spaces  ", nullptr},
         {"ends in cr\r", nullptr},
-        {"\xef\xbb\xbf" "bom", nullptr},
+        {"\xef\xbb\xbf"
+         "bom",
+         nullptr},
         {"\xff\x80\xc3\xa9", nullptr},
         {"", nullptr},
         {std::string(255, 'x'), nullptr},
@@ -250,11 +252,13 @@ TEST(ListingName, RefusedJustWhenItsEntryLineWouldNotReadBack)
 TEST(ListingName, GeneratedNamesAreRefusedOrReadBack)
 {
     std::mt19937 generator(20261220);
-    const std::string special = " \n\r;\t\x0b\x0c" "0x-+";
+    const std::string special = " \n\r;\t\x0b\x0c"
+                                "0x-+";
     for (int round = 0; round < 200'000; ++round) {
         std::string name(generator() % 12, '\0');
         for (char& byte : name) {
-            byte = generator() % 3 == 0 ? special[generator() % special.size()] : static_cast<char>(1 + generator() % 255);
+            byte =
+                generator() % 3 == 0 ? special[generator() % special.size()] : static_cast<char>(1 + generator() % 255);
         }
         std::uint32_t crc = generator();
         bool listable = unlistable_reason(name) == nullptr;

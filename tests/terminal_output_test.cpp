@@ -29,11 +29,16 @@ const shown_case SHOWN[] = {
     {"clear\x1b[2J\x1b[H", "clear?[2J?[H", true},
     {"fake\rOK", "fake?OK", true},
     {"tab\there", "tab?here", true},
-    {"c1 \xc2\x9b" "2J", "c1 ??2J", true},
-    {"lone \x9b" "2J", "lone ?2J", true},
+    {"c1 \xc2\x9b"
+     "2J",
+     "c1 ??2J", true},
+    {"lone \x9b"
+     "2J",
+     "lone ?2J", true},
     {"overlong \xc0\x80", "overlong \xc0?", true},
     {"del\x7f", "del?", true},
-    {"text caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d \xf0\x9f\x98\x80", "text caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d \xf0\x9f\x98\x80", true},
+    {"text caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d \xf0\x9f\x98\x80",
+     "text caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d \xf0\x9f\x98\x80", true},
     {"missing\x1b[2J", "missing?[2J"},
     {";\x1b[2J", ";?[2J"},
     {"line\nfeed", "line?feed"},
@@ -95,8 +100,9 @@ protected:
     // then on pipes, and compares each run with what expected gives when
     // names are shown the way that run should show them.
     // A creation's first header line is checked and left out of out.
-    void expect_both(const std::vector<std::string>& argv, const std::function<expected_run(const show_function&)>& expected,
-                     bool unprivileged = false, bool creates = false)
+    void expect_both(const std::vector<std::string>& argv,
+                     const std::function<expected_run(const show_function&)>& expected, bool unprivileged = false,
+                     bool creates = false)
     {
         for (stream_setup streams : {stream_setup::terminal, stream_setup::capture}) {
             run_request request;
@@ -163,14 +169,15 @@ TEST_F(OnATerminal, VerificationShowsNamesInEveryReport)
                 lines += "tallix: " + show(name) + ": Has a different CRC\n";
             }
         }
-        return lines + (level0 ? padded(show("missing\x1b[2J")) + text_of(ENOENT)
-                               : error_line(show("missing\x1b[2J"), ENOENT));
+        return lines +
+               (level0 ? padded(show("missing\x1b[2J")) + text_of(ENOENT) : error_line(show("missing\x1b[2J"), ENOENT));
     };
     expect_both({"tallix", "-f", "list\x1b[31m.sfv"}, [&](const show_function& show) {
         return expected_run{banner(show("list\x1b[31m.sfv")) + report(show, true), SUMMARY_ERRORS, 1};
     });
-    expect_both({"tallix", "-q", "-f", "list\x1b[31m.sfv"},
-                [&](const show_function& show) { return expected_run{report(show, false), "", 1}; });
+    expect_both({"tallix", "-q", "-f", "list\x1b[31m.sfv"}, [&](const show_function& show) {
+        return expected_run{report(show, false), "", 1};
+    });
     expect_both({"tallix", "-q", "-f", "bad\x1b[31m.sfv"}, [](const show_function& show) {
         return expected_run{"tallix: " + show("bad\x1b[31m.sfv") + ": incorrect sfv file format\n", "", 1};
     });

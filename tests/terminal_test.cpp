@@ -43,7 +43,9 @@ TEST(TerminalSafe, ReplacesWhatDrivesATerminalByteForByte)
         {"\xf0\x8f\xbf\xbf", "\xf0?\xbf\xbf"},
         {"\xf4\x90\x80\x80", "\xf4???"},
         {"\xf5\x80\x80\x80", "\xf5???"},
-        {"\xe1\x80" "a", "\xe1?a"},
+        {"\xe1\x80"
+         "a",
+         "\xe1?a"},
         {"\xe1\x80", "\xe1?"},
         {"\xf1\x80\x80", "\xf1??"},
         {"\xc2", "\xc2"},

@@ -319,10 +319,10 @@ TEST_F(Verify, ListingsThatTallixWritesVerify)
     ASSERT_EQ(created.status, 0) << created.err;
     dir.write("made.sfv", created.out);
 
-    expect_run({"-f", "made.sfv"}, {banner("made.sfv") + deep + " OK\n" + longest_name + " OK\n" +
-                                        padded("my file.bin") + "OK\n" + padded(" leading") + "OK\n" +
-                                        padded("trailing  ") + "OK\n",
-                                    SUMMARY_OK, 0});
+    expect_run({"-f", "made.sfv"},
+               {banner("made.sfv") + deep + " OK\n" + longest_name + " OK\n" + padded("my file.bin") + "OK\n" +
+                    padded(" leading") + "OK\n" + padded("trailing  ") + "OK\n",
+                SUMMARY_OK, 0});
 }
 
 TEST_F(Verify, SummaryThatCannotBeWrittenIsReportedButTheVerdictStands)
@@ -406,16 +406,15 @@ TEST_F(Verify, ListingsOfAnySizeRunInBoundedMemory)
     const expected_run last_differs{"tallix: e: Has a different CRC\n", "", 1};
     long small = peak_kib("two.sfv", last_differs);
     long large = peak_kib("million.sfv", last_differs);
-    long longest_line = peak_kib("longest.sfv", {error_line(longest.substr(0, longest.size() - 10), ENAMETOOLONG) +
-                                                     last_differs.err,
-                                                 "", 1});
+    long longest_line = peak_kib(
+        "longest.sfv", {error_line(longest.substr(0, longest.size() - 10), ENAMETOOLONG) + last_differs.err, "", 1});
     long zeros = peak_kib("/dev/zero", {"tallix: /dev/zero: incorrect sfv file format\n", "", 1});
     RecordProperty("peak_kib_two_entries", std::to_string(small));
     RecordProperty("peak_kib_million_entries", std::to_string(large));
     RecordProperty("peak_kib_longest_line", std::to_string(longest_line));
     RecordProperty("peak_kib_dev_zero", std::to_string(zeros));
-    std::printf("peak resident KiB: two entries %ld, a million %ld, a line of 1 MiB %ld, /dev/zero %ld\n", small,
-                large, longest_line, zeros);
+    std::printf("peak resident KiB: two entries %ld, a million %ld, a line of 1 MiB %ld, /dev/zero %ld\n", small, large,
+                longest_line, zeros);
     // One small allocation kept per entry would add tens of MiB; the margin
     // leaves room for what a sanitizer sets up once (its fake stack frames)
     // and for the longest line, held in the line buffer, the name and the
