@@ -415,13 +415,14 @@ TEST_F(Verify, ListingsOfAnySizeRunInBoundedMemory)
     RecordProperty("peak_kib_dev_zero", std::to_string(zeros));
     std::printf("peak resident KiB: two entries %ld, a million %ld, a line of 1 MiB %ld, /dev/zero %ld\n", small, large,
                 longest_line, zeros);
-    // One small allocation kept per entry would add tens of MiB; the margin
-    // leaves room for what a sanitizer sets up once (its fake stack frames)
-    // and for the longest line, held in the line buffer, the name and the
-    // text of its report.
+    // One small allocation kept per entry would add tens of MiB, and an
+    // unbounded line buffer gigabytes. The margins leave room for what a
+    // sanitizer sets up once (its fake stack frames), and for the longest
+    // line, held in the line buffer, the name and the text of its report
+    // (under a sanitizer also in its quarantine of freed memory).
     EXPECT_LE(large, small + 4096);
-    EXPECT_LE(longest_line, small + 4096);
-    EXPECT_LE(zeros, small + 4096);
+    EXPECT_LE(longest_line, small + 8192);
+    EXPECT_LE(zeros, small + 8192);
 #ifndef __SANITIZE_ADDRESS__
     for (long peak : {small, large, longest_line, zeros}) {
         EXPECT_LT(peak, 8192);
