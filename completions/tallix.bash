@@ -14,6 +14,17 @@ _tallix_options=(
     '-v  (report everything, the default)'
 )
 
+# The values of option $1 (C or f) that begin with $2, directories with $3
+# appended to them.
+_tallix_values() {
+    local option=$1 start=$2 directory_suffix=$3
+    mapfile -t COMPREPLY < <(compgen -d -S "$directory_suffix" -- "$start")
+    if [[ $option == f ]]; then
+        # Directories too, so that a listing elsewhere can be reached.
+        mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -X '!*.[sS][fF][vV]' -- "$start")
+    fi
+}
+
 _tallix() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local value_for= in_options=1 i word group
@@ -45,17 +56,30 @@ _tallix() {
     done
 
     COMPREPLY=()
-    case $value_for in
-    C)
-        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+    if [[ -n $value_for ]]; then
+        _tallix_values "$value_for" "$cur" ''
         return
-        ;;
-    f)
-        # Directories too, so that a listing elsewhere can be reached.
-        mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.[sS][fF][vV]' -- "$cur")
-        return
-        ;;
-    esac
+    fi
+
+    # A value joined to its option, as in -fNAME or -qCDIR: the candidates
+    # keep the option letters in front. A bare -C or -f is the option itself.
+    if [[ -n $in_options && $cur == -[!-]* && $cur != -[Cf] ]]; then
+        group=${cur%%[Cf]*}
+        if [[ $group != "$cur" ]]; then
+            local prefix=${cur:0:${#group}+1}
+            # bash marks a directory with a slash only when the word is its
+            # bare path, so the slash comes from here; with one directory
+            # left, the word stays open for the rest of the path.
+            _tallix_values "${cur:${#group}:1}" "${cur:${#prefix}}" /
+            for i in "${!COMPREPLY[@]}"; do
+                COMPREPLY[i]=$prefix${COMPREPLY[i]}
+            done
+            if ((${#COMPREPLY[@]} == 1)) && [[ ${COMPREPLY[0]} == */ ]]; then
+                compopt -o nospace 2>/dev/null
+            fi
+            return
+        fi
+    fi
 
     if [[ -n $in_options && $cur == -* && $cur != --* ]]; then
         local option

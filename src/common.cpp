@@ -7,6 +7,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "terminal.h"
 
 namespace {
 
@@ -27,9 +30,14 @@ void print_credit_lines()
     std::fprintf(stderr, "tallix v%s written by %s\n           %s\n\n", VERSION_TEXT, AUTHOR_CREDIT, WEB_ADDRESS);
 }
 
-void print_error_line(const char* subject, int error_number)
+void print_error_text(std::string_view subject, const char* text)
 {
-    std::fprintf(stderr, "tallix: %s: %s\n", subject, std::strerror(error_number));
+    std::fprintf(stderr, "tallix: %s: %s\n", shown_name(stderr, subject).c_str(), text);
+}
+
+void print_error_line(std::string_view subject, int error_number)
+{
+    print_error_text(subject, std::strerror(error_number));
 }
 
 // A C variadic function, so that the compiler checks every call's

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <string_view>
 #include <utility>
 
 // How much verification reports: 0 everything, 1 only failures, 2 and more
@@ -19,9 +20,12 @@ inline constexpr const char* WEB_ADDRESS = "https://github.com/tallix/tallix";
 // The two credit lines and the empty line after them, on standard error.
 void print_credit_lines();
 
-// "tallix: SUBJECT: TEXT" on standard error, TEXT being the system's
-// message for error_number.
-void print_error_line(const char* subject, int error_number);
+// "tallix: SUBJECT: TEXT" on standard error, SUBJECT (a name or a path)
+// as shown_name shows it.
+void print_error_text(std::string_view subject, const char* text);
+
+// The error line whose TEXT is the system's message for error_number.
+void print_error_line(std::string_view subject, int error_number);
 
 // printf to standard output that remembers the first failed write, so that
 // a listing cut short by a full disk is never taken for a complete one.

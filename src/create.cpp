@@ -8,6 +8,8 @@
 
 #include "common.h"
 #include "crc32.h"
+#include "sfv_format.h"
+#include "terminal.h"
 
 namespace {
 
@@ -44,7 +46,9 @@ void print_listing_comments(std::span<const char* const> names)
     print_output(";\n");
     for (const char* name : names) {
         struct stat status {};
-        if (::stat(name, &status) != 0) {
+        // A name that a listing cannot hold gets no line at all; the entry
+        // pass says why.
+        if (unlistable_reason(name) != nullptr || ::stat(name, &status) != 0) {
             continue;
         }
         std::tm modified = local_time(status.st_mtime);
@@ -52,24 +56,31 @@ void print_listing_comments(std::span<const char* const> names)
         // sizes of more than 13 digits.
         print_output(";%13jd  %02d:%02d.%02d %02d-%02d-%02d %s\n", static_cast<std::intmax_t>(status.st_size),
                      modified.tm_hour, modified.tm_min, modified.tm_sec, modified.tm_year + 1900, modified.tm_mon + 1,
-                     modified.tm_mday, name);
+                     modified.tm_mday, shown_name(stdout, name).c_str());
     }
 }
 
 void print_entry_line(const char* name, std::uint32_t crc)
 {
-    print_output("%s %.8lX\n", name, static_cast<unsigned long>(crc));
+    print_output("%s", entry_line(shown_name(stdout, name), crc).c_str());
 }
 
 // The header's time is taken before any file is looked at, and every file's
 // status is read in a pass of its own before any is checksummed, so that all
-// comment lines come before the first entry line.
+// comment lines come before the first entry line. A name that a listing
+// cannot hold is refused where its entry line would have been, so that
+// every listing written reads back as exactly the entries it holds.
 int create_listing(std::span<const char* const> names)
 {
     print_listing_header();
     print_listing_comments(names);
     int result = 0;
     for (const char* name : names) {
+        if (const char* reason = unlistable_reason(name)) {
+            print_error_text(name, reason);
+            result = 1;
+            continue;
+        }
         std::uint32_t crc = 0;
         if (checksum_named_file(name, crc) != 0) {
             result = 1;

@@ -8,6 +8,7 @@
 #include "common.h"
 #include "create.h"
 #include "options.h"
+#include "terminal.h"
 #include "verify.h"
 
 namespace {
@@ -34,10 +35,12 @@ struct run_options {
     std::exit(1);
 }
 
-// The invocation name is printed as it came, directory part and all.
+// The invocation name is printed as it came, directory part and all; it
+// and the letter are user input, shown as any name is.
 void print_option_diagnostic(const char* invocation_name, const char* text, char letter)
 {
-    std::fprintf(stderr, "%s%s%c\n", invocation_name, text, letter);
+    std::fprintf(stderr, "%s%s%s\n", shown_name(stderr, invocation_name).c_str(), text,
+                 shown_name(stderr, std::string_view(&letter, 1)).c_str());
 }
 
 // Reads every option; returns the index of the first operand. A bad option

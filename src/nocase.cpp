@@ -90,7 +90,10 @@ bool change_time_settled(const statx_timestamp& change, const timespec& start)
 {
     constexpr std::int64_t COARSEST_STEP_SECONDS = 2;
     std::int64_t settled_by = start.tv_sec - COARSEST_STEP_SECONDS;
-    bool before = change.tv_sec < settled_by || (change.tv_sec == settled_by && change.tv_nsec <= start.tv_nsec);
+    // statx's nanoseconds are unsigned 32-bit, timespec's a long, which is
+    // 32-bit as well on 32-bit systems; both fit in 64 signed bits.
+    bool before = change.tv_sec < settled_by ||
+                  (change.tv_sec == settled_by && std::int64_t{change.tv_nsec} <= std::int64_t{start.tv_nsec});
     return change.tv_sec > 0 && before;
 }
 

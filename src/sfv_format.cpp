@@ -2,13 +2,48 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
 constexpr std::size_t CHECKSUM_TEXT_LENGTH = 8;
 
+// What an entry line holds besides the name, its line feed not counted:
+// the space and the checksum.
+constexpr std::size_t ENTRY_LINE_OVERHEAD = 1 + CHECKSUM_TEXT_LENGTH;
+
 } // namespace
+
+line_read read_listing_line(std::FILE* listing, std::string& line)
+{
+    line.clear();
+    // Byte by byte, since only that both stops at the limit and keeps NUL
+    // bytes, which a line may hold after its first one.
+    try {
+        for (;;) {
+            int byte = getc_unlocked(listing);
+            if (byte == EOF) {
+                if (std::ferror(listing) != 0) {
+                    return line_read::failed;
+                }
+                return line.empty() ? line_read::end : line_read::line;
+            }
+            if (byte == '\n') {
+                line.push_back('\n');
+                return line_read::line;
+            }
+            if (line.size() == MAX_LISTING_LINE) {
+                return line_read::too_long;
+            }
+            line.push_back(static_cast<char>(byte));
+        }
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return line_read::failed;
+    }
+}
 
 std::uint32_t parse_checksum_text(std::string_view text)
 {
@@ -33,4 +68,30 @@ line_kind parse_listing_line(std::string_view line, listing_entry& entry)
     entry.name = line.substr(0, last_space);
     entry.expected_crc = parse_checksum_text(line.substr(last_space + 1));
     return line_kind::entry;
+}
+
+std::string entry_line(std::string_view name, std::uint32_t crc)
+{
+    std::array<char, CHECKSUM_TEXT_LENGTH + 1> digits{};
+    std::snprintf(digits.data(), digits.size(), "%.8lX", static_cast<unsigned long>(crc));
+    std::string line(name);
+    line.append(" ").append(digits.data()).append("\n");
+    return line;
+}
+
+const char* unlistable_reason(std::string_view name)
+{
+    if (name.find('\n') != std::string_view::npos) {
+        return "cannot be listed: it holds a line feed";
+    }
+    if (name.starts_with(';')) {
+        return "cannot be listed: a leading \";\" reads as a comment; prefix it with ./";
+    }
+    if (name.starts_with('\r')) {
+        return "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./";
+    }
+    if (name.size() > MAX_LISTING_LINE - ENTRY_LINE_OVERHEAD) {
+        return "cannot be listed: its entry line would be longer than 1 MiB";
+    }
+    return nullptr;
 }

@@ -1,9 +1,26 @@
 // How lines of a listing are read: which are comments, and how an entry
-// splits into a file name and an expected checksum.
+// splits into a file name and an expected checksum; how an entry line is
+// written, and which names it can hold.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
+
+// The longest line a listing may hold, its line feed not counted. The
+// reader never keeps more, so reading any listing takes bounded memory.
+inline constexpr std::size_t MAX_LISTING_LINE = 1U << 20;
+
+enum class line_read {
+    line,     // a line, with its line feed unless it is the last and has none
+    too_long, // MAX_LISTING_LINE bytes without a line feed; the rest is left unread
+    end,      // the end of the listing, before any byte of a line
+    failed,   // reading failed, or the line could not be stored; errno says why
+};
+
+// Reads the next line of listing into line. Only a line feed ends a line.
+line_read read_listing_line(std::FILE* listing, std::string& line);
 
 enum class line_kind {
     skipped,   // a comment or a blank line
@@ -30,3 +47,15 @@ line_kind parse_listing_line(std::string_view line, listing_entry& entry);
 // up to the first non-digit, 0 when there are none), over at most the first
 // eight characters of text.
 std::uint32_t parse_checksum_text(std::string_view text);
+
+// The entry line for name: the name, one space, the checksum as eight
+// upper-case hexadecimal digits and a line feed.
+std::string entry_line(std::string_view name, std::uint32_t crc);
+
+// Whether a listing can hold name (the text of a C string, so without NUL
+// bytes): nullptr when its entry line reads back as exactly that name and
+// checksum, otherwise the reason why not, worded for an error line. A line
+// feed would end the line inside the name; a leading ";" or carriage
+// return makes the line a comment; a name too long makes a line that the
+// reader refuses.
+const char* unlistable_reason(std::string_view name);

@@ -13,6 +13,7 @@
 #include "crc32.h"
 #include "nocase.h"
 #include "sfv_format.h"
+#include "terminal.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ struct file_closer {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 using unique_file = std::unique_ptr<std::FILE, file_closer>;
-
-// A line buffer for getline(), which grows it to the longest line read.
-struct line_buffer {
-    char* data = nullptr;
-    std::size_t capacity = 0;
-    line_buffer() = default;
-    line_buffer(const line_buffer&) = delete;
-    line_buffer& operator=(const line_buffer&) = delete;
-    ~line_buffer() { std::free(data); }
-};
 
 // 0 with the open listing, or 1 with errno set.
 int open_listing(const std::string& path, unique_file& listing)
@@ -55,7 +46,7 @@ int open_listing(const std::string& path, unique_file& listing)
 [[noreturn]] void fail_with_error_line(const std::string& subject, int error_number)
 {
     if (quiet != 2) {
-        print_error_line(subject.c_str(), error_number);
+        print_error_line(subject, error_number);
     }
     std::exit(1);
 }
@@ -65,7 +56,7 @@ void report_unreadable(const std::string& name, int error_number)
     if (quiet == 0) {
         std::fprintf(stderr, "%s\n", std::strerror(error_number));
     } else if (quiet == 1) {
-        print_error_line(name.c_str(), error_number);
+        print_error_line(name, error_number);
     }
 }
 
@@ -74,7 +65,7 @@ void report_checked(const std::string& name, bool matched)
     if (quiet == 0) {
         std::fputs(matched ? "OK\n" : "different CRC\n", stderr);
     } else if (quiet == 1 && !matched) {
-        std::fprintf(stderr, "tallix: %s: Has a different CRC\n", name.c_str());
+        print_error_text(name, "Has a different CRC");
     }
 }
 
@@ -116,7 +107,7 @@ int verify_entry(const listing_entry& entry, std::string& name, const std::strin
     // Written before the file is opened, so that the name shows while a
     // large file is read.
     if (quiet == 0) {
-        std::fprintf(stderr, "%-49s ", name.c_str());
+        std::fprintf(stderr, "%-49s ", shown_name(stderr, name).c_str());
     }
     unique_fd file;
     std::uint32_t crc = 0;
@@ -134,16 +125,23 @@ enum class listing_end { complete, read_failed, malformed };
 // Verifies the entries from the listing's current position to its end.
 listing_end verify_entries(std::FILE* listing, const std::string& work_dir, bool ignore_case, int& status)
 {
-    line_buffer line;
+    std::string line;
     std::string name;
     bool first_line = true;
     for (;;) {
-        errno = 0;
-        ssize_t length = ::getline(&line.data, &line.capacity, listing);
-        if (length < 0) {
-            return std::ferror(listing) != 0 ? listing_end::read_failed : listing_end::complete;
+        switch (read_listing_line(listing, line)) {
+        case line_read::end:
+            return listing_end::complete;
+        case line_read::failed:
+            return listing_end::read_failed;
+        // No listing that tallix writes holds such a line, and reading on
+        // would let a single line take any amount of memory.
+        case line_read::too_long:
+            return listing_end::malformed;
+        case line_read::line:
+            break;
         }
-        std::string_view text(line.data, static_cast<std::size_t>(length));
+        std::string_view text(line);
         if (first_line && text.starts_with(BYTE_ORDER_MARK)) {
             text.remove_prefix(BYTE_ORDER_MARK.size());
             // A listing of nothing but the mark has no lines at all.
@@ -180,7 +178,7 @@ void print_verify_banner(const std::string& sfv_path)
     // one padded with "-" (at least two of them).
     std::size_t shown = std::min(sfv_path.size(), SHOWN_PATH_LENGTH);
     std::size_t dashes = RULE_WIDTH - std::strlen("--( Verifying: ") - shown - std::strlen(" )");
-    std::fprintf(stderr, "--( Verifying: %.*s )%s\n", static_cast<int>(shown), sfv_path.c_str(),
+    std::fprintf(stderr, "--( Verifying: %.*s )%s\n", static_cast<int>(shown), shown_name(stderr, sfv_path).c_str(),
                  std::string(dashes, '-').c_str());
 }
 
@@ -206,14 +204,14 @@ int verify_listing(const std::string& sfv_path, const std::string& work_dir, boo
     int read_error = errno;
     listing.reset();
     if (end == listing_end::malformed) {
-        std::fprintf(stderr, "tallix: %s: incorrect sfv file format\n", sfv_path.c_str());
+        print_error_text(sfv_path, "incorrect sfv file format");
         std::exit(1);
     }
     // A listing that could not be read to its end leaves entries unchecked,
     // which must not pass for success.
     if (end == listing_end::read_failed) {
         if (quiet != 2) {
-            print_error_line(sfv_path.c_str(), read_error);
+            print_error_line(sfv_path, read_error);
         }
         status = 1;
     }

@@ -62,6 +62,18 @@ expect_candidates 'old discs' -if x.sfv -C ol
 # An attached value (-Cf) leaves the next word an operand.
 expect_candidates "$files" -Cf ''
 
+# A value joined to its option keeps the option letters in front, alone or
+# ending a group; a directory there carries its slash. A bare -C or -f is
+# the option, and after "--" nothing is.
+expect_candidates '-falbum.sfv' -fal
+expect_candidates $'-qfOLD.SFV\n-qfalbum.sfv\n-qfdata/\n-qfmy files.sfv\n-qfold discs/' -qf
+expect_candidates '-qfmy files.sfv' -C data -qfmy
+expect_candidates '-iCold discs/' -iCo
+expect_candidates '-qCdata/' -f x.sfv -qCd
+expect_candidates '-C' -C
+expect_candidates '-f' -f
+expect_candidates '' -- -fal
+
 # Options, with descriptions while several fit, bare when one does.
 expect_candidates "$options" -
 expect_candidates '-q' -q

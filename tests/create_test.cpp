@@ -238,4 +238,61 @@ TEST_F(Create, StatusTellsTheTruthWithoutStandardError)
     }
 }
 
+struct refusal_case {
+    std::string name;
+    std::string reason; // empty when the name is listed
+};
+
+// A name that a listing cannot hold gets no line; it is refused where its
+// entry line would have been, and the listing verifies as what it holds:
+// no entry is injected, none is lost to a comment, and the "./" form of a
+// refused name is listed and checked.
+TEST_F(Create, NamesThatAListingCannotHoldAreRefused)
+{
+    const std::string line_feed = "cannot be listed: it holds a line feed";
+    const std::string comment = "cannot be listed: a leading \";\" reads as a comment; prefix it with ./";
+    const std::string blank = "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./";
+    const refusal_case cases[] = {
+        {"\nstart", line_feed}, {"mid\ndle", line_feed}, {"end\n", line_feed}, {"x\nother.bin 8CDC1683\n;y", line_feed},
+        {";semi", comment},     {"\rcr", blank},         {"./;semi", ""},      {"./\rcr", ""},
+    };
+    std::string good = set_local_mtime(dir.write("good", "123456789"), 2024, 2, 29, 23, 59, 59);
+    // Listed with the checksum it has, it would be found changed.
+    dir.write("other.bin", "not what the injected line says");
+    std::string good_comment = ";            9  " + good + " good\n";
+    for (const auto& c : cases) {
+        std::string when = set_local_mtime(dir.write(c.name, "123456789"), 2025, 3, 1, 0, 0, 1);
+        std::string shown = ::testing::PrintToString(c.name);
+
+        run_result created = create({"good", "missing", c.name, "good"});
+        // Either the name has both its lines or it has none and is refused.
+        bool listed = c.reason.empty();
+        std::string comments = good_comment;
+        std::string entries = "good CBF43926\n";
+        std::string errors = error_line("missing", ENOENT);
+        if (listed) {
+            comments.append(";            9  ").append(when).append(" ").append(c.name).append("\n");
+            entries.append(c.name).append(" CBF43926\n");
+        } else {
+            errors.append("tallix: ").append(c.name).append(": ").append(c.reason).append("\n");
+        }
+        std::string listing = HEADER_LINE_2;
+        listing.append(";\n").append(comments).append(good_comment).append(entries).append("good CBF43926\n");
+        EXPECT_EQ(listing_rest, listing) << shown;
+        EXPECT_EQ(created.err, errors) << shown;
+        EXPECT_EQ(created.status, 1) << shown;
+
+        dir.write("made.sfv", created.out);
+        dir.write(c.name, "changed since");
+        run_result verified = run_tallix({"-f", "made.sfv"}, dir.path());
+        std::string report = banner("made.sfv").append(padded("good")).append("OK\n");
+        if (listed) {
+            report.append(padded(c.name)).append("different CRC\n");
+        }
+        EXPECT_EQ(verified.err, report.append(padded("good")).append("OK\n")) << shown;
+        EXPECT_EQ(verified.out, listed ? SUMMARY_ERRORS : SUMMARY_OK) << shown;
+        EXPECT_EQ(verified.status, listed ? 1 : 0) << shown;
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+
+#include "emulator.h"
 
 namespace {
 
@@ -33,12 +36,56 @@ void drop_privileges()
     }
 }
 
+// The two ends of a captured stream: the test reads from the first, the
+// child writes to the second.
+struct capture_ends {
+    int read_end = -1;
+    int write_end = -1;
+};
+
+// A pseudo-terminal in raw mode, so that what the child writes arrives
+// unchanged (no line feed becomes a carriage return and a line feed).
+capture_ends open_terminal()
+{
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int slave = -1;
+    termios mode{};
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+        slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    if (slave >= 0 && ::tcgetattr(slave, &mode) == 0) {
+        ::cfmakeraw(&mode);
+        if (::tcsetattr(slave, TCSANOW, &mode) == 0) {
+            return {master, slave};
+        }
+    }
+    for (int fd : {master, slave}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    throw std::runtime_error("no pseudo-terminal in raw mode");
+}
+
+capture_ends open_capture(stream_setup setup)
+{
+    if (setup == stream_setup::terminal) {
+        return open_terminal();
+    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    return {ends[0], ends[1]};
+}
+
 // In the child: puts the chosen end of a stream on descriptor target.
-void set_up_stream(stream_setup setup, int pipe_write_end, int target)
+void set_up_stream(stream_setup setup, int write_end, int target)
 {
     switch (setup) {
     case stream_setup::capture:
-        ::dup2(pipe_write_end, target);
+    case stream_setup::terminal:
+        ::dup2(write_end, target);
         break;
     case stream_setup::closed:
         ::close(target);
@@ -58,7 +105,9 @@ void set_up_stream(stream_setup setup, int pipe_write_end, int target)
 
 // Feeds input to in_fd while reading both output pipes to their ends, all
 // at once, so that no pipe can fill up and stall the child. in_fd is -1
-// when standard input is closed; it is non-blocking otherwise.
+// when standard input is closed; it is non-blocking otherwise. A terminal
+// whose other end the child has closed reads as an error (EIO) rather than
+// an end of file; either ends that stream.
 void exchange(int in_fd, std::string_view input, int out_fd, int err_fd, std::string& out, std::string& err)
 {
     pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
@@ -121,10 +170,6 @@ const std::string& binary_for_everyone()
     return copy;
 }
 
-// The emulator that runs programs built for the target, when they cannot
-// run here by themselves; empty otherwise.
-const std::vector<std::string> EMULATOR = TALLIX_EMULATOR;
-
 struct command {
     std::string program; // a path, or a name to look up in PATH
     std::vector<std::string> argv;
@@ -167,11 +212,10 @@ run_result run_tallix(const run_request& request)
 {
     // A child that leaves its input unread must not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
-    int out_pipe[2];
-    int err_pipe[2];
+    capture_ends out = open_capture(request.out);
+    capture_ends err = open_capture(request.err);
     int in_pipe[2] = {-1, -1};
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 ||
-        (request.in && ::pipe2(in_pipe, O_CLOEXEC) != 0)) {
+    if (request.in && ::pipe2(in_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
     if (request.in) {
@@ -196,8 +240,8 @@ run_result run_tallix(const run_request& request)
         } else {
             ::close(STDIN_FILENO);
         }
-        set_up_stream(request.out, out_pipe[1], STDOUT_FILENO);
-        set_up_stream(request.err, err_pipe[1], STDERR_FILENO);
+        set_up_stream(request.out, out.write_end, STDOUT_FILENO);
+        set_up_stream(request.err, err.write_end, STDERR_FILENO);
         ::close_range(3, ~0U, 0);
         std::signal(SIGPIPE, SIG_DFL);
         if (::chdir(request.work_dir.c_str()) != 0) {
@@ -209,13 +253,13 @@ run_result run_tallix(const run_request& request)
         ::execvp(started.program.c_str(), argv.data());
         ::_exit(127);
     }
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
+    ::close(out.write_end);
+    ::close(err.write_end);
     if (request.in) {
         ::close(in_pipe[0]);
     }
     run_result result;
-    exchange(in_pipe[1], request.in ? *request.in : "", out_pipe[0], err_pipe[0], result.out, result.err);
+    exchange(in_pipe[1], request.in ? *request.in : "", out.read_end, err.read_end, result.out, result.err);
     int wait_status = 0;
     while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
     }

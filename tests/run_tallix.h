@@ -9,6 +9,7 @@ enum class stream_setup {
     capture,     // a pipe the test reads
     closed,      // the descriptor is closed before exec
     dev_full,    // /dev/full: every write fails with ENOSPC
+    terminal,    // a pseudo-terminal of its own in raw mode, which the test reads as it reads a pipe
     same_as_out, // for err only: whatever standard output was given
 };
 

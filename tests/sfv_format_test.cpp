@@ -1,8 +1,18 @@
 #include "sfv_format.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "emulator.h"
+#include "listing_round_trip.h"
 
 namespace {
 
@@ -61,6 +71,202 @@ TEST(ListingLine, SplitsAtLastSpaceAndReadsAtMostEightCharacters)
             EXPECT_EQ(entry.name, c.name) << c.line;
             EXPECT_EQ(entry.expected_crc, c.crc) << c.line;
         }
+    }
+}
+
+// A stream that delivers content (over and over when repeat is set), then
+// ends or, with error_number set, fails with that error; delivered counts
+// the bytes handed out.
+struct scripted_source {
+    std::string content;
+    bool repeat = false;
+    int error_number = 0;
+    std::size_t delivered = 0;
+};
+
+ssize_t read_scripted(void* cookie, char* buffer, std::size_t size)
+{
+    auto* source = static_cast<scripted_source*>(cookie);
+    std::size_t count = 0;
+    while (count < size && !source->content.empty()) {
+        std::size_t at = source->delivered % source->content.size();
+        if (!source->repeat && source->delivered == source->content.size()) {
+            break;
+        }
+        buffer[count++] = source->content[at];
+        ++source->delivered;
+    }
+    if (count == 0 && source->error_number != 0) {
+        errno = source->error_number;
+        return -1;
+    }
+    return static_cast<ssize_t>(count);
+}
+
+std::FILE* open_scripted(scripted_source& source)
+{
+    cookie_io_functions_t functions{};
+    functions.read = read_scripted;
+    return ::fopencookie(&source, "r", functions);
+}
+
+struct read_step {
+    line_read result;
+    std::string line;
+};
+
+struct reader_case {
+    std::string content;
+    int error_number;
+    std::vector<read_step> steps;
+};
+
+TEST(ListingReader, ReadsWholeLinesUpToTheLimitAndReportsFailures)
+{
+    const std::string at_limit(MAX_LISTING_LINE, 'n');
+    const reader_case cases[] = {
+        {"a 1\nb 2", 0, {{line_read::line, "a 1\n"}, {line_read::line, "b 2"}, {line_read::end, ""}}},
+        {"x\r\ny\rz\n\n", 0, {{line_read::line, "x\r\n"}, {line_read::line, "y\rz\n"}, {line_read::line, "\n"}}},
+        {"a\0b 1\nc"s, 0, {{line_read::line, "a\0b 1\n"s}, {line_read::line, "c"}, {line_read::end, ""}}},
+        {"", 0, {{line_read::end, ""}, {line_read::end, ""}}},
+        {at_limit + "\nnext", 0, {{line_read::line, at_limit + "\n"}, {line_read::line, "next"}}},
+        {at_limit, 0, {{line_read::line, at_limit}, {line_read::end, ""}}},
+        {at_limit + "n\n", 0, {{line_read::too_long, ""}}},
+        // A failure part-way through a line loses the line.
+        {"a 1\nb", ENOMEM, {{line_read::line, "a 1\n"}, {line_read::failed, ""}}},
+        {"", EIO, {{line_read::failed, ""}}},
+    };
+    for (const auto& c : cases) {
+        scripted_source source{c.content, false, c.error_number};
+        std::FILE* listing = open_scripted(source);
+        ASSERT_NE(listing, nullptr);
+        std::string line;
+        for (const auto& step : c.steps) {
+            errno = 0;
+            line_read result = read_listing_line(listing, line);
+            EXPECT_EQ(result, step.result) << c.content.substr(0, 20);
+            if (result == line_read::line) {
+                EXPECT_EQ(line, step.line) << c.content.substr(0, 20);
+            }
+            if (result == line_read::failed) {
+                EXPECT_EQ(errno, c.error_number);
+            }
+        }
+        std::fclose(listing);
+    }
+}
+
+// Like /dev/zero: the reader stops at the limit, not at the end.
+TEST(ListingReader, EndlessLineIsLeftUnreadPastTheLimit)
+{
+    for (const std::string& content : {"\0"s, "x"s, "a b "s}) {
+        scripted_source source{content, true};
+        std::FILE* listing = open_scripted(source);
+        ASSERT_NE(listing, nullptr);
+        std::string line;
+        EXPECT_EQ(read_listing_line(listing, line), line_read::too_long);
+        EXPECT_LE(line.capacity(), 2 * MAX_LISTING_LINE);
+        // One stream buffer at most beyond the line.
+        EXPECT_LE(source.delivered, MAX_LISTING_LINE + 1 + 65536);
+        std::fclose(listing);
+    }
+}
+
+// Allocation failure, in a child whose address space is capped a little
+// above what it uses, so that a long line's buffer cannot grow. The child
+// starts afresh (the threadsafe style of death test), so no memory that
+// earlier tests freed is there for the buffer to take.
+TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's allocator reports running out of memory itself";
+#endif
+    if (!EMULATOR.empty()) {
+        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto read_capped = [] {
+        scripted_source source{"x", true};
+        std::FILE* listing = open_scripted(source);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 10);
+        if (listing == nullptr || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(2);
+        }
+        std::string line;
+        bool failed = read_listing_line(listing, line) == line_read::failed && errno == ENOMEM;
+        ::_exit(failed ? 0 : 1);
+    };
+    EXPECT_EXIT(read_capped(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EntryLine, NameSpaceAndEightUpperCaseDigits)
+{
+    EXPECT_EQ(entry_line("nine.txt", 0xCBF43926), "nine.txt CBF43926\n");
+    EXPECT_EQ(entry_line("", 0), " 00000000\n");
+    EXPECT_EQ(entry_line("a b ", 0xABC), "a b  00000ABC\n");
+}
+
+struct refusal_case {
+    std::string name;
+    const char* reason;
+};
+
+TEST(ListingName, RefusedJustWhenItsEntryLineWouldNotReadBack)
+{
+    const char* line_feed = "cannot be listed: it holds a line feed";
+    const char* too_long = "cannot be listed: its entry line would be longer than 1 MiB";
+    const refusal_case cases[] = {
+        {"\nstart", line_feed},
+        {"mid\ndle", line_feed},
+        {"end\n", line_feed},
+        {"x\nother.bin 8CDC1683\n;y", line_feed},
+        {";semi", "cannot be listed: a leading \";\" reads as a comment; prefix it with ./"},
+        {";", "cannot be listed: a leading \";\" reads as a comment; prefix it with ./"},
+        {"\rcr", "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./"},
+        {std::string(MAX_LISTING_LINE - 8, 'n'), too_long},
+        {std::string(MAX_LISTING_LINE - 9, 'n'), nullptr},
+        {"./;semi", nullptr},
+        {"./\rcr", nullptr},
+        {"a;b", nullptr},
+        {"cr\rinside", nullptr},
+        {"tab\there", nullptr},
+        {"\ttab", nullptr},
+        {"  spaces  ", nullptr},
+        {"ends in cr\r", nullptr},
+        {"\xef\xbb\xbf"
+         "bom",
+         nullptr},
+        {"\xff\x80\xc3\xa9", nullptr},
+        {"", nullptr},
+        {std::string(255, 'x'), nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* reason = unlistable_reason(c.name);
+        EXPECT_STREQ(reason, c.reason) << ::testing::PrintToString(c.name.substr(0, 30));
+        EXPECT_EQ(entry_line_reads_back(c.name, 0x8CDC1683), reason == nullptr)
+            << ::testing::PrintToString(c.name.substr(0, 30));
+    }
+}
+
+// Names over every byte but NUL, drawn so that the bytes the reader treats
+// specially turn up often and at both ends.
+TEST(ListingName, GeneratedNamesAreRefusedOrReadBack)
+{
+    std::mt19937 generator(20261220);
+    const std::string special = " \n\r;\t\x0b\x0c"
+                                "0x-+";
+    for (int round = 0; round < 200'000; ++round) {
+        std::string name(generator() % 12, '\0');
+        for (char& byte : name) {
+            byte =
+                generator() % 3 == 0 ? special[generator() % special.size()] : static_cast<char>(1 + generator() % 255);
+        }
+        std::uint32_t crc = generator();
+        bool listable = unlistable_reason(name) == nullptr;
+        ASSERT_EQ(entry_line_reads_back(name, crc), listable) << ::testing::PrintToString(name);
     }
 }
 

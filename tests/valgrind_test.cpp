@@ -145,6 +145,10 @@ TEST_F(UnderValgrind, CreationClosesEverythingOnEveryPath)
         {with_streams(tallix({"good"}), stream_setup::dev_full, stream_setup::capture),
          "tallix: write error: No space left on device\n", "", 1},
         {with_streams(tallix({"good", "missing"}), stream_setup::closed, stream_setup::closed), "", "", 1},
+        {tallix({";semi", "good", "a\nb"}),
+         "tallix: ;semi: cannot be listed: a leading \";\" reads as a comment; prefix it with ./\n"
+         "tallix: a\nb: cannot be listed: it holds a line feed\n",
+         "good CBF43926\n", 1},
     });
 }
 
@@ -185,6 +189,7 @@ TEST_F(UnderValgrind, FatalConditionsAndBadCommandLinesCloseEverything)
         {tallix({"-q", "-f", "check.sfv", "-C", "nowhere"}), error_line("nowhere", ENOENT), "", 1},
         {tallix({"-q", "-f", "broken.sfv"}), "tallix: broken.sfv: incorrect sfv file format\n", "", 1},
         {tallix({"-q", "-f", "/proc/self/mem"}), error_line("/proc/self/mem", EIO), "", 1},
+        {tallix({"-q", "-f", "/dev/zero"}), "tallix: /dev/zero: incorrect sfv file format\n", "", 1},
         // Valgrind passes tallix its path as the invocation name.
         {tallix({"-x"}), std::string(TALLIX_BINARY) + ": illegal option -- x\n" + USAGE_TEXT, "", 1},
         {tallix({}), USAGE_TEXT, "", 1},

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "emulator.h"
 #include "reference_crc32.h"
 #include "report_text.h"
 #include "run_tallix.h"
@@ -476,19 +477,28 @@ TEST_F(Verify, IgnoreCaseSeesTheDirectoryAsItIsAtEachLookup)
 
 TEST_F(Verify, ListingsThatTallixWritesVerify)
 {
-    // A path of 600 characters through nested directories, a name with
-    // spaces and one that starts with a space.
-    std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(198, 'c');
-    ASSERT_EQ(deep.size(), 600u);
+    // A path of 4,000 bytes through directories of the longest names the
+    // file system allows, a name of 255 bytes, names with spaces inside, at
+    // the start and at the end.
+    std::string deep;
+    for (char letter = 'a'; letter < 'a' + 15; ++letter) {
+        deep += std::string(255, letter) + "/";
+    }
+    deep += std::string(160, 'z');
+    ASSERT_EQ(deep.size(), 4000u);
+    const std::string longest_name(255, 'n');
     dir.write(deep, "deep content");
+    dir.write(longest_name, "x");
     dir.write("my file.bin", "123456789");
     dir.write(" leading", "");
-    run_result created = run_tallix({deep, "my file.bin", " leading"}, dir.path());
+    dir.write("trailing  ", "y");
+    run_result created = run_tallix({deep, longest_name, "my file.bin", " leading", "trailing  "}, dir.path());
     ASSERT_EQ(created.status, 0) << created.err;
     dir.write("made.sfv", created.out);
 
     expect_run({"-f", "made.sfv"},
-               {banner("made.sfv") + deep + " OK\n" + padded("my file.bin") + "OK\n" + padded(" leading") + "OK\n",
+               {banner("made.sfv") + deep + " OK\n" + longest_name + " OK\n" + padded("my file.bin") + "OK\n" +
+                    padded(" leading") + "OK\n" + padded("trailing  ") + "OK\n",
                 SUMMARY_OK, 0});
 }
 
@@ -526,9 +536,24 @@ TEST_F(Verify, SummaryThatCannotBeWrittenIsReportedButTheVerdictStands)
                                          << ::testing::PrintToString(expected.substr(at, 40));
 }
 
-// Every line is read into one buffer and every entry's name into one
-// string, so a long listing takes no more memory than a short one.
-TEST_F(Verify, MillionEntryListingRunsInFlatMemory)
+// The longest line a listing may hold, its line feed not counted.
+constexpr std::size_t LINE_LIMIT = 1 << 20;
+
+// A line of length bytes, line feed not counted, that splits into a name
+// with a space every thousand bytes and the checksum 00000000.
+std::string spaced_line(std::size_t length)
+{
+    std::string line(length - 9, 'n');
+    for (std::size_t i = 0; i < line.size(); i += 1000) {
+        line[i] = ' ';
+    }
+    return line + " 00000000\n";
+}
+
+// Every line is read into one buffer, which never grows past the longest
+// line allowed, and every entry's name into one string, so any listing,
+// however long, and /dev/zero take about as much memory as a short one.
+TEST_F(Verify, ListingsOfAnySizeRunInBoundedMemory)
 {
     dir.write("e", "");
     const std::string match = "e 00000000\n";
@@ -542,43 +567,74 @@ TEST_F(Verify, MillionEntryListingRunsInFlatMemory)
     }
     dir.write("million.sfv", million + mismatch);
     dir.write("two.sfv", match + mismatch);
+    std::string longest = spaced_line(LINE_LIMIT);
+    dir.write("longest.sfv", longest + mismatch);
 
-    auto peak_kib = [&](const std::string& listing) {
+    auto peak_kib = [&](const std::string& listing, const expected_run& expected) {
         run_request request = request_for({"-q", "-f", listing});
-        std::string report = dir.path() + "/" + listing + ".peak";
+        std::string report = dir.path() + "/" + listing.substr(listing.rfind('/') + 1) + ".peak";
         request.wrapper = {PEAK_RSS_BINARY, report};
-        expect_result(run_tallix(request), {"tallix: e: Has a different CRC\n", "", 1}, listing);
+        run_result result = run_tallix(request);
+        EXPECT_TRUE(same_text(result.err, expected.err)) << listing;
+        EXPECT_EQ(result.out, expected.out) << listing;
+        EXPECT_EQ(result.status, expected.status) << listing;
         return std::stol(read_file(report));
     };
-    long small = peak_kib("two.sfv");
-    long large = peak_kib("million.sfv");
+    const expected_run last_differs{"tallix: e: Has a different CRC\n", "", 1};
+    long small = peak_kib("two.sfv", last_differs);
+    long large = peak_kib("million.sfv", last_differs);
+    long longest_line = peak_kib(
+        "longest.sfv", {error_line(longest.substr(0, longest.size() - 10), ENAMETOOLONG) + last_differs.err, "", 1});
+    long zeros = peak_kib("/dev/zero", {"tallix: /dev/zero: incorrect sfv file format\n", "", 1});
     RecordProperty("peak_kib_two_entries", std::to_string(small));
     RecordProperty("peak_kib_million_entries", std::to_string(large));
-    // One small allocation kept per entry would add tens of MiB; the margin
-    // leaves room for what a sanitizer sets up once (its fake stack frames).
-    EXPECT_LE(large, small + 4096) << "peak KiB for 2 entries: " << small << ", for a million: " << large;
+    RecordProperty("peak_kib_longest_line", std::to_string(longest_line));
+    RecordProperty("peak_kib_dev_zero", std::to_string(zeros));
+    std::printf("peak resident KiB: two entries %ld, a million %ld, a line of 1 MiB %ld, /dev/zero %ld\n", small, large,
+                longest_line, zeros);
+    // One small allocation kept per entry would add tens of MiB, and an
+    // unbounded line buffer gigabytes. The margins leave room for what a
+    // sanitizer sets up once (its fake stack frames), and for the longest
+    // line, held in the line buffer, the name and the text of its report
+    // (under a sanitizer also in its quarantine of freed memory).
+    EXPECT_LE(large, small + 4096);
+    EXPECT_LE(longest_line, small + 8192);
+    EXPECT_LE(zeros, small + 8192);
+#ifndef __SANITIZE_ADDRESS__
+    // Under an emulator the peak is the emulator's, its own memory included,
+    // so there only the differences tell.
+    if (EMULATOR.empty()) {
+        for (long peak : {small, large, longest_line, zeros}) {
+            EXPECT_LT(peak, 8192);
+        }
+    }
+#endif
 }
 
-// A line is read whole however long it is. A name too long for the system
-// is a file that cannot be opened, and the run goes on.
-TEST_F(Verify, HundredMegabyteLinesAreReadWhole)
+// A line is read whole up to the limit, however many spaces it holds; a
+// name too long for the system is a file that cannot be opened, and the run
+// goes on. One byte more makes the listing malformed, and reading stops
+// there.
+TEST_F(Verify, LinesAreReadWholeUpToOneMebibyte)
 {
-    constexpr std::size_t LINE_LENGTH = 100'000'000;
     dir.write("good", "123456789");
-    std::string spaced(LINE_LENGTH - 10, 'n');
-    for (std::size_t i = 0; i < spaced.size(); i += 1000) {
-        spaced[i] = ' ';
-    }
-    dir.write("spaced.sfv", spaced + " 00000000\ngood CBF43926\n");
-    dir.write("solid.sfv", std::string(LINE_LENGTH - 1, 'x') + "\ngood CBF43926\n");
+    std::string longest = spaced_line(LINE_LIMIT);
+    dir.write("longest.sfv", longest + "good CBF43926\n");
+    dir.write("over.sfv", "good CBF43926\n" + spaced_line(LINE_LIMIT + 1) + "good CBF43926\n");
+    dir.write("solid.sfv", "good CBF43926\n" + std::string(LINE_LIMIT + 1, 'x'));
 
-    run_result result = verify({"-f", "spaced.sfv"});
-    EXPECT_TRUE(
-        same_text(result.err, banner("spaced.sfv") + spaced + " " + text_of(ENAMETOOLONG) + padded("good") + "OK\n"));
+    run_result result = verify({"-f", "longest.sfv"});
+    EXPECT_TRUE(same_text(result.err, banner("longest.sfv") + longest.substr(0, longest.size() - 10) + " " +
+                                          text_of(ENAMETOOLONG) + padded("good") + "OK\n"));
     EXPECT_EQ(result.out, SUMMARY_ERRORS);
     EXPECT_EQ(result.status, 1);
 
-    expect_run({"-f", "solid.sfv"}, {banner("solid.sfv") + "tallix: solid.sfv: incorrect sfv file format\n", "", 1});
+    for (const char* listing : {"over.sfv", "solid.sfv"}) {
+        std::string format = "tallix: " + std::string(listing) + ": incorrect sfv file format\n";
+        expect_run({"-f", listing}, {banner(listing) + padded("good") + "OK\n" + format, "", 1});
+        expect_run({"-qq", "-f", listing}, {format, "", 1});
+    }
+    expect_run({"-f", "/dev/zero"}, {banner("/dev/zero") + "tallix: /dev/zero: incorrect sfv file format\n", "", 1});
 }
 
 TEST_F(Verify, ListingCanBeAPipe)
