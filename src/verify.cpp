@@ -175,11 +175,12 @@ void print_verify_banner(const std::string& sfv_path)
 {
     print_credit_lines();
     // The verifying line is always 80 columns: a long path is cut, a short
-    // one padded with "-" (at least two of them).
-    std::size_t shown = std::min(sfv_path.size(), SHOWN_PATH_LENGTH);
-    std::size_t dashes = RULE_WIDTH - std::strlen("--( Verifying: ") - shown - std::strlen(" )");
-    std::fprintf(stderr, "--( Verifying: %.*s )%s\n", static_cast<int>(shown), shown_name(stderr, sfv_path).c_str(),
-                 std::string(dashes, '-').c_str());
+    // one padded with "-" (at least two of them). The path is cut before it
+    // is shown, since a cut through a character can leave bytes that a
+    // terminal takes for a control.
+    std::string_view cut = std::string_view(sfv_path).substr(0, SHOWN_PATH_LENGTH);
+    std::size_t dashes = RULE_WIDTH - std::strlen("--( Verifying: ") - cut.size() - std::strlen(" )");
+    std::fprintf(stderr, "--( Verifying: %s )%s\n", shown_name(stderr, cut).c_str(), std::string(dashes, '-').c_str());
 }
 
 int verify_listing(const std::string& sfv_path, const std::string& work_dir, bool ignore_case)

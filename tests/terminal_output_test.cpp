@@ -50,6 +50,11 @@ const shown_case SHOWN[] = {
     {"Missing\x1b[8m", "Missing?[8m"},
     {"tallix\x1b[2J", "tallix?[2J"},
     {"\x1b", "?"},
+    // A listing path whose character U+26E0 (E2 9B A0) straddles the banner's
+    // cut at 61 bytes: whole it is text, cut it leaves a lone 9B, which an
+    // 8-bit terminal takes for the start of a control sequence.
+    {std::string(59, 'a') + "\xe2\x9b\xa0.sfv", std::string(59, 'a') + "\xe2\x9b\xa0.sfv"},
+    {std::string(59, 'a') + "\xe2\x9b", std::string(59, 'a') + "\xe2?"},
 };
 std::vector<std::string> listed_names()
 {
@@ -194,6 +199,15 @@ TEST_F(OnATerminal, VerificationShowsNamesInEveryReport)
                                 "", 1};
         },
         true);
+}
+
+TEST_F(OnATerminal, BannerShowsThePathAsCut)
+{
+    const std::string path = std::string(59, 'a') + "\xe2\x9b\xa0.sfv";
+    const std::string cut = path.substr(0, 61);
+    expect_both({"tallix", "-f", path}, [&](const show_function& show) {
+        return expected_run{CREDITS + "--( Verifying: " + show(cut) + " )--\n" + error_line(show(path), ENOENT), "", 1};
+    });
 }
 
 TEST_F(OnATerminal, DiagnosticsShowTheInvocationNameAndTheLetter)
