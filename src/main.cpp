@@ -1,7 +1,10 @@
 // The entry point: reads the command line, then runs exactly one mode and
 // exits with its status.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <span>
 #include <string>
 
@@ -81,13 +84,10 @@ int read_options(int argc, const char* const argv[], run_options& options)
     }
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// Reads the command line and runs the mode that it asks for; every path
+// ends the process.
+[[noreturn]] void run(int argc, char* argv[])
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
-
     run_options options;
     int first_operand = read_options(argc, argv, options);
 
@@ -106,4 +106,23 @@ int main(int argc, char* argv[])
         std::exit(result);
     }
     print_usage();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+
+    // Memory runs out only under a tight limit and on a hostile input, such
+    // as a listing line close to its 1 MiB cap or a directory of millions of
+    // entries for -i. Wherever it happens, the run ends as a failure that
+    // says why, never as a crash and never as a success.
+    try {
+        run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tallix: %s\n", std::strerror(ENOMEM));
+        std::exit(1);
+    }
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -249,6 +250,10 @@ run_result run_tallix(const run_request& request)
         }
         if (request.unprivileged) {
             drop_privileges();
+        }
+        if (request.address_space != 0) {
+            rlimit cap{request.address_space, request.address_space};
+            ::setrlimit(RLIMIT_AS, &cap);
         }
         ::execvp(started.program.c_str(), argv.data());
         ::_exit(127);

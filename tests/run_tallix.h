@@ -1,6 +1,7 @@
 // Runs the built tallix as a separate process and captures what it does.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ struct run_request {
     std::optional<std::string> in; // fed to standard input through a pipe; closed when absent
     stream_setup out = stream_setup::capture;
     stream_setup err = stream_setup::capture;
-    bool unprivileged = false; // as uid/gid 65534 when the tests run as root
+    bool unprivileged = false;     // as uid/gid 65534 when the tests run as root
+    std::size_t address_space = 0; // a cap on tallix's address space in bytes (RLIMIT_AS); 0 for none
     // A program and its arguments that run tallix for the test (valgrind,
     // a meter); tallix's path and argv[1] onwards follow them, and tallix
     // then sees its own path as argv[0]. Under an emulator the wrapper is a

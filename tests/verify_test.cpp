@@ -611,6 +611,43 @@ TEST_F(Verify, ListingsOfAnySizeRunInBoundedMemory)
 #endif
 }
 
+// Under a cap on the address space memory can run out at any point of a
+// run: while the line is read, while its name is copied or shown, while
+// the file is opened. Wherever it does, the run ends as a failure that says
+// why, never as a crash and never as a pass. The caps step from the least
+// under which tallix starts at all to well past what the run needs.
+TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than these caps allow";
+#endif
+    if (!EMULATOR.empty()) {
+        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    }
+    dir.write("empty.sfv", "");
+    dir.write("long.sfv", std::string(LINE_LIMIT - 9, 'a') + " 00000000\n");
+    auto run_capped = [&](const std::string& listing, std::size_t cap) {
+        run_request request = request_for({"-f", listing});
+        request.address_space = cap;
+        return run_tallix(request);
+    };
+    constexpr std::size_t STEP = 128 << 10;
+    std::size_t least = STEP;
+    while (run_capped("empty.sfv", least).status != 0) {
+        least += STEP;
+        ASSERT_LT(least, std::size_t{256} << 20) << "tallix does not start under any cap";
+    }
+    for (std::size_t cap = least; cap < least + (std::size_t{12} << 20); cap += STEP) {
+        run_result result = run_capped("long.sfv", cap);
+        bool says_why = result.err.ends_with(std::string(std::strerror(ENOMEM)) + "\n") ||
+                        result.err.ends_with(text_of(ENAMETOOLONG));
+        EXPECT_TRUE(result.status == 1 && says_why)
+            << "under a cap of " << cap << " bytes: status " << result.status << ", standard error ending "
+            << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 120));
+        EXPECT_TRUE(result.out.empty() || result.out == SUMMARY_ERRORS) << "under a cap of " << cap << " bytes";
+    }
+}
+
 // A line is read whole up to the limit, however many spaces it holds; a
 // name too long for the system is a file that cannot be opened, and the run
 // goes on. One byte more makes the listing malformed, and reading stops
