@@ -1,11 +1,14 @@
 // Creation of listings, compared byte for byte apart from the header's clock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "listing_expect.h"
@@ -180,6 +183,39 @@ TEST_F(Create, FilesOverFourGibibytesAndTimesAfter2038AreListedAndVerify)
     run_result verified = run_tallix({"-q", "-f", "big.sfv"}, dir.path());
     EXPECT_EQ(verified.err, "");
     EXPECT_EQ(verified.status, 0);
+}
+
+// A file system such as tmpfs keeps any 64-bit time, so a file may carry a
+// year that tm_year's int cannot hold once 1900 is added, or one beyond what
+// the calendar conversion counts at all. The first is printed in full; the
+// second leaves the file without a comment line, like a file whose status
+// cannot be read, and the file is still listed.
+TEST_F(Create, TimesAtTheEndsOfTheCalendar)
+{
+    std::string shm_pattern = "/dev/shm/tallix-test-XXXXXX";
+    if (::mkdtemp(shm_pattern.data()) == nullptr) {
+        GTEST_SKIP() << "no /dev/shm to hold times that other file systems clamp";
+    }
+    const std::string far = shm_pattern + "/far";
+    const std::string beyond = shm_pattern + "/beyond";
+    std::ofstream(far) << "123456789";
+    std::ofstream(beyond) << "123456789";
+    std::string when = set_local_mtime(far, 2'147'485'000, 6, 15, 12, 0, 0);
+    const timespec end_of_time[2] = {{INT64_MAX, 0}, {INT64_MAX, 0}};
+    struct stat status {};
+    bool kept = ::utimensat(AT_FDCWD, beyond.c_str(), end_of_time, 0) == 0 && ::stat(beyond.c_str(), &status) == 0 &&
+                status.st_mtime == INT64_MAX;
+
+    run_result result = create({far, beyond});
+    std::filesystem::remove_all(shm_pattern);
+    if (!kept) {
+        GTEST_SKIP() << "/dev/shm does not keep a time of 2^63 - 1 seconds";
+    }
+
+    EXPECT_EQ(listing_rest, HEADER_LINE_2 + ";\n;            9  " + when + " " + far + "\n" + far + " CBF43926\n" +
+                                beyond + " CBF43926\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
 }
 
 TEST_F(Create, ListingThatCannotBeWrittenFails)

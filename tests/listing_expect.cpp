@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <stdexcept>
 
-std::string set_local_mtime(const std::string& path, int year, int month, int day, int hour, int minute, int second)
+std::string set_local_mtime(const std::string& path, long long year, int month, int day, int hour, int minute,
+                            int second)
 {
     std::tm local{};
-    local.tm_year = year - 1900;
+    local.tm_year = static_cast<int>(year - 1900);
     local.tm_mon = month - 1;
     local.tm_mday = day;
     local.tm_hour = hour;
@@ -20,8 +21,8 @@ std::string set_local_mtime(const std::string& path, int year, int month, int da
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
         throw std::runtime_error("utimensat failed for " + path);
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d.%02d %04d-%02d-%02d", hour, minute, second, year, month, day);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d:%02d.%02d %04lld-%02d-%02d", hour, minute, second, year, month, day);
     return text;
 }
 

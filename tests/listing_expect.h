@@ -6,7 +6,10 @@
 
 // Sets the modification time of path to the given local time and returns
 // the text that a comment line shows for it ("09:05.33 2004-01-05").
-std::string set_local_mtime(const std::string& path, int year, int month, int day, int hour, int minute, int second);
+// The year is wider than tm_year's int, since a file system may hold times
+// whose year does not fit one.
+std::string set_local_mtime(const std::string& path, long long year, int month, int day, int hour, int minute,
+                            int second);
 
 // The first header line that a run starting at `when` writes.
 std::string header_line_at(std::time_t when);
