@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "common.h"
-#include "random_bytes.h"
-#include "reference_crc32.h"
+#include "../random_bytes.h"
+#include "../reference_crc32.h"
+#include "constants.h"
 
 namespace {
 
@@ -75,12 +75,13 @@ TEST(FileCrc32, MatchesReferenceAroundReadBlockBoundaries)
 
 TEST(FileCrc32, ReadErrorLeavesChecksumAloneAndKeepsErrno)
 {
-    unique_fd mem(::open("/proc/self/mem", O_RDONLY));
-    ASSERT_GE(mem.get(), 0);
+    int mem = ::open("/proc/self/mem", O_RDONLY);
+    ASSERT_GE(mem, 0);
     std::uint32_t crc = 0x12345678;
     errno = 0;
-    EXPECT_EQ(file_crc32(mem.get(), crc), 1);
+    EXPECT_EQ(file_crc32(mem, crc), 1);
     EXPECT_EQ(errno, EIO);
+    ::close(mem);
     EXPECT_EQ(crc, 0x12345678u);
 }
 
