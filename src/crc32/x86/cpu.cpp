@@ -29,11 +29,15 @@ x86_features probe_x86_features()
     unsigned ebx = 0;
     unsigned ecx = 0;
     unsigned edx = 0;
+    // On 32-bit x86 this first asks whether CPUID exists at all.
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
         return found;
     }
-    // The 128-bit registers are saved by every x86-64 system.
-    found.pclmulqdq = (ecx & bit_PCLMUL) != 0;
+    // The kernels are compiled with SSE2, which x86-64 always has and 32-bit
+    // x86 may lack. Linux enables and saves the 128-bit registers on every
+    // processor that has them, so CPUID's word is enough for them.
+    bool sse2 = (edx & bit_SSE2) != 0;
+    found.pclmulqdq = sse2 && (ecx & bit_PCLMUL) != 0;
     if (!found.pclmulqdq || (ecx & bit_OSXSAVE) == 0) {
         return found;
     }
