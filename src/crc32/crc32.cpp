@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "kernels.h"
 
@@ -17,7 +18,7 @@ std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::
 
 std::vector<crc32_kernel_info> crc32_kernel_table([[maybe_unused]] const crc32_cpu_features& cpu)
 {
-    return {
+    const crc32_kernel_info kernels[] = {
 #if defined(TALLIX_KERNELS_X86)
         {"vpclmulqdq_avx512", crc32_vpclmulqdq_avx512, cpu.avx512_vpclmulqdq},
         {"vpclmulqdq_avx2", crc32_vpclmulqdq_avx2, cpu.avx2_vpclmulqdq},
@@ -30,6 +31,7 @@ std::vector<crc32_kernel_info> crc32_kernel_table([[maybe_unused]] const crc32_c
 #endif
         {"slice16", crc32_slice16, true},
     };
+    return {std::begin(kernels), std::end(kernels)};
 }
 
 std::span<const crc32_kernel_info> crc32_kernels()
