@@ -110,8 +110,8 @@ protected:
     // whatever the other is.
     // A creation's first header line is checked and left out of out.
     void expect_every_way(const std::vector<std::string>& argv,
-                          const std::function<expected_run(const show_function&)>& expected,
-                          bool unprivileged = false, bool creates = false)
+                          const std::function<expected_run(const show_function&)>& expected, bool unprivileged = false,
+                          bool creates = false)
     {
         auto show_for = [](stream_setup stream) {
             return stream == stream_setup::terminal ? show_function(on_terminal) : show_function(as_it_is);
@@ -130,8 +130,8 @@ protected:
                 expected_run wanted_out = expected(show_for(out_setup));
                 expected_run wanted_err = expected(show_for(err_setup));
                 std::string out = creates ? after_timed_header(result.out, before, std::time(nullptr)) : result.out;
-                std::string shown = ::testing::PrintToString(argv.back()) + ", standard output on " +
-                                    named(out_setup) + ", standard error on " + named(err_setup);
+                std::string shown = ::testing::PrintToString(argv.back()) + ", standard output on " + named(out_setup) +
+                                    ", standard error on " + named(err_setup);
                 EXPECT_EQ(result.err, wanted_err.err) << shown;
                 EXPECT_EQ(out, wanted_out.out) << shown;
                 EXPECT_EQ(result.status, wanted_out.status) << shown;
