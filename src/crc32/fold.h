@@ -99,8 +99,9 @@ concept folds_tail = requires(typename lane_ops::vector lane, const unsigned cha
 };
 
 // The kernel: folds `parallel` vectors of `ops` at a time while the data
-// lasts (or half as many once, for shorter data), then single vectors, then 16-byte lanes, reduces the last lane to
-// the register and finishes the last few bytes.
+// lasts (or half as many once, for shorter data), then single vectors, then
+// 16-byte lanes, reduces the last lane to the register and finishes the
+// last few bytes.
 //
 // ops supplies vector, load, load_seeded (the register enters the first 32
 // bits of the data), broadcast (multipliers in every 128-bit lane), fold
