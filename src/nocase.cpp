@@ -148,7 +148,9 @@ std::string_view name_at(const directory_index& index, std::uint32_t offset)
 // would go.
 std::uint32_t slot_for(const directory_index& index, std::string_view name)
 {
-    auto slot = static_cast<std::uint32_t>((std::uint64_t{folded_hash(name)} * index.slot_count) >> 32);
+    // The hash scaled to the table: its top 32 bits of 64.
+    std::uint64_t scaled = std::uint64_t{folded_hash(name)} * std::uint64_t{index.slot_count};
+    auto slot = static_cast<std::uint32_t>(scaled >> 32U);
     while (index.slots[slot] != NO_ENTRY && !names_match_nocase(name_at(index, index.slots[slot]), name)) {
         slot = slot + 1 == index.slot_count ? 0 : slot + 1;
     }

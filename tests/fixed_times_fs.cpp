@@ -91,7 +91,7 @@ int read_file(const char* path, char* buffer, size_t size, off_t offset, fuse_fi
     const std::string& content = file->second;
     auto start = std::min(static_cast<std::size_t>(offset), content.size());
     std::size_t count = std::min(size, content.size() - start);
-    std::memcpy(buffer, content.data() + start, count);
+    content.copy(buffer, count, start);
     return static_cast<int>(count);
 }
 
@@ -146,6 +146,7 @@ int set_times(const char* /*path*/, const timespec* /*times*/, fuse_file_info* /
 
 } // namespace
 
+// cppcheck-suppress constParameter ; main's own signature
 int main(int argc, char* argv[])
 {
     if (argc != 2) {

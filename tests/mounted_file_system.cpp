@@ -39,6 +39,7 @@ bool reaped(pid_t process, std::chrono::milliseconds timeout)
 mounted_file_system::mounted_file_system(std::string mount_point) : mount_point_(std::move(mount_point))
 {
     std::string binary = TEST_FILE_SYSTEM_BINARY;
+    // cppcheck-suppress knownConditionTrueFalse ; empty in a build without libfuse3
     if (binary.empty()) {
         why_not_ = "the test file system was not built: libfuse3-dev is missing, or this is a cross build";
         return;
