@@ -77,22 +77,24 @@ int stamp_current_directory(directory_stamp& stamp)
 
 // Local file systems whose code sets a directory's change time from the
 // kernel's clock whenever an entry of it is created, removed or renamed
-// (renames and exchanges change both directories), on the coarse timestamp
-// step given beside each. A network file system takes its times from a
-// server whose clock need not be ours, FUSE and 9p from whatever the server
-// says (fixed times are common), overlayfs from a layer that need not be
-// the one that changed; those, and every type not named here, are never
-// trusted.
+// (renames and exchanges change both directories), in steps of a second at
+// the coarsest (ext2, ext3, and ext4 with 128-byte inodes, keep whole
+// seconds; the rest nanoseconds); a change time that no user can set. A
+// network file system takes its times from a server whose clock need not
+// be ours, FUSE and 9p from whatever the server says (fixed times are
+// common), overlayfs from a layer that need not be the one that changed.
+// FAT keeps a single time per entry, so its change time follows a
+// modification time put back with utime, as tar and rsync put back a
+// directory's; exFAT is not known to move it on every removal. Those, and
+// every type not named here, are never trusted.
 bool file_system_stamps_every_change(std::uint32_t type)
 {
     switch (type) {
-    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4: nanoseconds, whole seconds with 128-byte inodes
-    case XFS_SUPER_MAGIC:   // nanoseconds
-    case BTRFS_SUPER_MAGIC: // nanoseconds
-    case TMPFS_MAGIC:       // nanoseconds
-    case F2FS_SUPER_MAGIC:  // nanoseconds
-    case MSDOS_SUPER_MAGIC: // FAT (msdos and vfat): two seconds; the root keeps no times at all
-    case EXFAT_SUPER_MAGIC: // ten milliseconds
+    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
         return true;
     default:
         return false;
@@ -266,20 +268,20 @@ bool names_match_nocase(std::string_view a, std::string_view b)
 
 // A file system of the list stamps a change with the kernel's coarse clock
 // (CLOCK_REALTIME_COARSE; a finer clock, where it uses one, is never behind
-// it) cut down to its timestamp step, which is at most two seconds (FAT's
-// step; every other step divides it). So a change made after that clock read
-// start is stamped later than start minus two seconds. When the directory's
-// change time lies at or before that point, every change made after the
-// stamp was taken moves the change time; when it lies later, a change within
-// the same step could leave it as it was, and the reading is good for the
-// lookup that made it, not for later ones. The root of a FAT volume keeps
-// no times and reports the epoch, which no change moves, so a change time
-// of zero or less proves nothing. All this holds while the clock is not set
-// back.
+// it) cut down to its timestamp step of a second at most. So a change made
+// after that clock read start is stamped later than start minus a second,
+// or minus two when a leap second repeats one. When the directory's change
+// time lies at or before start minus two seconds, every change made after
+// the stamp was taken moves the change time; when it lies later, a change
+// within the same step could leave it as it was, and the reading is good
+// for the lookup that made it, not for later ones. A change time of zero or
+// less is what a file system that keeps no time reports, not a stamp of
+// this clock, so it proves nothing. All this holds while the clock is not
+// set back by more than a leap second.
 bool reading_can_be_kept(std::uint32_t file_system_type, const timespec& change, const timespec& start)
 {
-    constexpr std::int64_t COARSEST_STEP_SECONDS = 2;
-    std::int64_t settled_by = std::int64_t{start.tv_sec} - COARSEST_STEP_SECONDS;
+    constexpr std::int64_t SETTLE_SECONDS = 2; // a step of a second and a leap second
+    std::int64_t settled_by = std::int64_t{start.tv_sec} - SETTLE_SECONDS;
     bool settled = std::int64_t{change.tv_sec} < settled_by ||
                    (std::int64_t{change.tv_sec} == settled_by && change.tv_nsec <= start.tv_nsec);
     return file_system_stamps_every_change(file_system_type) && change.tv_sec > 0 && settled;

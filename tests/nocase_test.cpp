@@ -61,9 +61,11 @@ struct keep_case {
 };
 
 // A reading is kept only on a file system that moves a directory's change
-// time on every entry change, and only when that time lies at least FAT's
-// step of two seconds before the clock read ahead of it, so that no later
-// change can be stamped with the same time.
+// time on every entry change, where no user can set it, and only when that
+// time lies two seconds before the clock read ahead of the reading: the
+// coarsest step of a second, and a second more for a leap second, during
+// which the clock repeats one. No later change can then be stamped with the
+// time that was seen.
 TEST(ReadingCanBeKept, OnlyOnKnownFileSystemsAndOnlyOnceTheChangeTimeHasSettled)
 {
     const timespec start{1'000'001, 200'000'000};
@@ -74,19 +76,22 @@ TEST(ReadingCanBeKept, OnlyOnKnownFileSystemsAndOnlyOnceTheChangeTimeHasSettled)
         {"Btrfs", BTRFS_SUPER_MAGIC, long_ago, true},
         {"tmpfs", TMPFS_MAGIC, long_ago, true},
         {"F2FS", F2FS_SUPER_MAGIC, long_ago, true},
-        {"FAT", MSDOS_SUPER_MAGIC, long_ago, true},
-        {"exFAT", EXFAT_SUPER_MAGIC, long_ago, true},
         {"exactly two seconds before", EXT4_SUPER_MAGIC, {999'999, 200'000'000}, true},
         {"a nanosecond less", EXT4_SUPER_MAGIC, {999'999, 200'000'001}, false},
+        // ext4 with 128-byte inodes keeps whole seconds: a change at
+        // 1,000,000.9, in a second that a leap second then repeats, and
+        // one at 1,000,001.3 are both stamped 1,000,000.
+        {"in the second before the clock's", EXT4_SUPER_MAGIC, {1'000'000, 0}, false},
         {"one and a half seconds before", TMPFS_MAGIC, {999'999, 700'000'000}, false},
-        // FAT stamps in steps of two seconds: a change at 1,000,001.5 is
-        // stamped 1,000,000, as the one seen was.
-        {"FAT, in the step before the clock's", MSDOS_SUPER_MAGIC, {1'000'000, 0}, false},
-        {"FAT, in the step before that", MSDOS_SUPER_MAGIC, {999'998, 0}, true},
-        // The root of a FAT volume reports the epoch, whatever changes.
-        {"FAT's root", MSDOS_SUPER_MAGIC, {0, 0}, false},
+        {"in the second before that", EXT4_SUPER_MAGIC, {999'999, 0}, true},
+        // Zero is what a file system that keeps no time reports, as the
+        // root of a FAT volume does.
+        {"a change time of zero", EXT4_SUPER_MAGIC, {0, 0}, false},
         {"a change time before the epoch", EXT4_SUPER_MAGIC, {-5, 0}, false},
         {"a change time ahead of the clock", EXT4_SUPER_MAGIC, {1'000'005, 0}, false},
+        // FAT's one time per entry follows a modification time put back.
+        {"FAT", MSDOS_SUPER_MAGIC, long_ago, false},
+        {"exFAT", EXFAT_SUPER_MAGIC, long_ago, false},
         {"FUSE", FUSE_SUPER_MAGIC, long_ago, false},
         {"NFS", NFS_SUPER_MAGIC, long_ago, false},
         {"SMB/CIFS", CIFS_SUPER_MAGIC, long_ago, false},
