@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "crc32_kernels.h"
+#include "kernels.h"
 
 #if defined(TALLIX_BENCH_LIBDEFLATE)
 #include <libdeflate.h>

@@ -228,6 +228,7 @@ void scan_for(DIR* directory, std::string& name)
 // there is no memory for it.
 int fill_index(DIR* directory, const directory_stamp& stamp, directory_index& index)
 {
+    recoverable_allocations index_may_not_fit;
     try {
         std::uint32_t names = 0;
         bool fits = true;

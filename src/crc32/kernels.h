@@ -3,9 +3,18 @@
 // advances the raw register like crc32_bytewise, with the same result.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 
-#include "crc32.h"
+#include "constants.h"
+
+// A kernel advances the raw CRC register over size bytes; it neither presets
+// nor complements it.
+using crc32_kernel = std::uint32_t (*)(std::uint32_t reg, const unsigned char* data, std::size_t size);
+
+// One table lookup per byte.
+std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::size_t size);
 
 // Sixteen table lookups per sixteen bytes; runs on any processor.
 std::uint32_t crc32_slice16(std::uint32_t reg, const unsigned char* data, std::size_t size);

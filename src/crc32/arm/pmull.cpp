@@ -2,7 +2,7 @@
 // its own because it alone is compiled for the cryptographic extension, to
 // which PMULL belongs, and the CRC-32 instructions.
 //
-// The folding is the one derived in crc32_fold.h, with its constants: a
+// The folding is the one derived in fold.h, with its constants: a
 // 16-byte load puts the first 8 bytes in the low half as on x86-64, and
 // PMULL, like PCLMULQDQ, multiplies the bit patterns of two 64-bit halves.
 // Eight lanes are folded at a time, each carried 1024 bits forward by
@@ -17,8 +17,8 @@
 #include <arm_acle.h>
 #include <arm_neon.h>
 
-#include "crc32_fold.h"
-#include "crc32_kernels.h"
+#include "fold.h"
+#include "kernels.h"
 
 namespace {
 

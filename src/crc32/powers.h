@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "crc32.h"
+#include "constants.h"
 
 // v * x mod P. Multiplying by x moves every coefficient one bit down; the
 // coefficient that leaves bit 0 becomes x^32, which is P's lower terms.

@@ -1,4 +1,4 @@
-// The 128-bit PCLMULQDQ operations of the folding kernel (crc32_fold.h) and
+// The 128-bit PCLMULQDQ operations of the folding kernel (fold.h) and
 // the reduction of its last lane. Each x86-64 kernel unit includes it,
 // supplies the vector operations of its width and compiles it with that
 // width's instruction-set flags.
@@ -20,9 +20,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crc32_fold.h"
+#include "fold.h"
+#include "kernels.h"
 
-// Internal linkage, as in crc32_fold.h.
+// Internal linkage, as in fold.h.
 namespace { // NOLINT(cert-dcl59-cpp)
 
 constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);

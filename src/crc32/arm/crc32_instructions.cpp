@@ -31,8 +31,8 @@
 #include <bit>
 #include <cstring>
 
-#include "crc32_kernels.h"
-#include "crc32_powers.h"
+#include "kernels.h"
+#include "powers.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "crc32_kernels.h"
+#include "kernels.h"
 #if defined(TALLIX_KERNELS_X86)
-#include "cpu_x86.h"
+#include "x86/cpu.h"
 #endif
 #if defined(TALLIX_KERNELS_ARM64)
-#include "cpu_arm.h"
+#include "arm/cpu.h"
 #endif
 
 std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::size_t size)

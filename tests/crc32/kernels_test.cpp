@@ -1,7 +1,7 @@
 // One suite run against every CRC-32 kernel in the table, each compared with
 // the byte loop; kernels that this processor cannot run are skipped, by name.
-#include "crc32_kernels.h"
-#include "crc32_powers.h"
+#include "kernels.h"
+#include "powers.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "random_bytes.h"
+#include "../random_bytes.h"
 
 // Failure messages name the kernel.
 void PrintTo(const crc32_kernel_info& kernel, std::ostream* out)

@@ -2,7 +2,7 @@
 // without a carry-less multiply.
 #include <array>
 
-#include "crc32_kernels.h"
+#include "kernels.h"
 
 namespace {
 

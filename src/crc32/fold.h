@@ -33,8 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crc32.h"
-#include "crc32_powers.h"
+#include "powers.h"
 
 // Each kernel unit needs a copy of its own, built with its own instruction
 // set, hence internal linkage in a header.

@@ -1,4 +1,4 @@
-#include "cpu_x86.h"
+#include "x86/cpu.h"
 
 #include <cpuid.h>
 

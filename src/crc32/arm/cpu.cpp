@@ -1,4 +1,4 @@
-#include "cpu_arm.h"
+#include "arm/cpu.h"
 
 #include <asm/hwcap.h>
 #include <sys/auxv.h>

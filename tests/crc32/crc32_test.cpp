@@ -9,13 +9,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common.h"
-#include "random_bytes.h"
-#include "reference_crc32.h"
+#include "../random_bytes.h"
+#include "../reference_crc32.h"
+#include "constants.h"
 
 namespace {
 
@@ -75,11 +77,12 @@ TEST(FileCrc32, MatchesReferenceAroundReadBlockBoundaries)
 
 TEST(FileCrc32, ReadErrorLeavesChecksumAloneAndKeepsErrno)
 {
-    unique_fd mem(::open("/proc/self/mem", O_RDONLY));
-    ASSERT_GE(mem.get(), 0);
+    // A stream only to have the descriptor closed on every path.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> mem(std::fopen("/proc/self/mem", "rb"), &std::fclose);
+    ASSERT_NE(mem, nullptr);
     std::uint32_t crc = 0x12345678;
     errno = 0;
-    EXPECT_EQ(file_crc32(mem.get(), crc), 1);
+    EXPECT_EQ(file_crc32(::fileno(mem.get()), crc), 1);
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(crc, 0x12345678u);
 }
