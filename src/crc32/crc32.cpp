@@ -12,6 +12,9 @@
 #if defined(TALLIX_KERNELS_ARM64)
 #include "arm/cpu.h"
 #endif
+#if defined(TALLIX_KERNELS_S390X)
+#include "s390/cpu.h"
+#endif
 
 std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
@@ -29,6 +32,9 @@ std::span<const crc32_kernel_info> crc32_kernels()
 #if defined(TALLIX_KERNELS_ARM64)
     static const arm_features cpu = probe_arm_features();
 #endif
+#if defined(TALLIX_KERNELS_S390X)
+    static const s390_features cpu = probe_s390_features();
+#endif
     static const crc32_kernel_info kernels[] = {
 #if defined(TALLIX_KERNELS_X86)
         {"vpclmulqdq_avx512", crc32_vpclmulqdq_avx512, cpu.avx512_vpclmulqdq},
@@ -38,6 +44,12 @@ std::span<const crc32_kernel_info> crc32_kernels()
 #if defined(TALLIX_KERNELS_ARM64)
         {"pmull", crc32_pmull, cpu.pmull && cpu.crc32},
         {"arm_crc32", crc32_arm_crc32, cpu.crc32},
+#endif
+#if defined(TALLIX_KERNELS_POWER8)
+        {"vpmsumd", crc32_vpmsumd, true},
+#endif
+#if defined(TALLIX_KERNELS_S390X)
+        {"vgfm", crc32_vgfm, cpu.vector_facility},
 #endif
         {"slice16", crc32_slice16, true},
     };

@@ -33,6 +33,16 @@ std::uint32_t crc32_pmull(std::uint32_t reg, const unsigned char* data, std::siz
 std::uint32_t crc32_arm_crc32(std::uint32_t reg, const unsigned char* data, std::size_t size);
 #endif
 
+#if defined(TALLIX_KERNELS_POWER8)
+// Carry-less multiply folding on 128-bit vectors, POWER8's VPMSUMD.
+std::uint32_t crc32_vpmsumd(std::uint32_t reg, const unsigned char* data, std::size_t size);
+#endif
+
+#if defined(TALLIX_KERNELS_S390X)
+// Carry-less multiply folding on 128-bit vectors, the vector facility's VGFM.
+std::uint32_t crc32_vgfm(std::uint32_t reg, const unsigned char* data, std::size_t size);
+#endif
+
 struct crc32_kernel_info {
     const char* name;
     crc32_kernel function;
