@@ -25,13 +25,15 @@
 //   for h: x^(d+64-33) = x^(d+31) mod P,    for l: x^(d-33) mod P.
 // Several vectors are folded in parallel, each d = 8 * (bytes per loop step)
 // ahead, because a multiply takes several cycles and the vectors do not wait
-// on one another; at the end they are folded one into the next, and the
-// last lane leaves the register v * x^32 mod P, which each instruction set
-// reduces in its own way.
+// on one another; at the end each is carried to the end of the last, and
+// the last lane leaves the register v * x^32 mod P, which each instruction
+// set reduces in its own way.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "powers.h"
 
@@ -50,9 +52,55 @@ struct fold_multipliers {
 // even where the distance depends on a kernel's template arguments.
 template <unsigned bits> constexpr fold_multipliers FOLD_BY_BITS = {x_pow_mod_p(bits + 31), x_pow_mod_p(bits - 33)};
 
+// The lanes of the main loop are an array indexed only by constants, each
+// operation written once per lane by a fold expression over an index
+// sequence: the compiler keeps every lane in a register of its own, whatever
+// its optimisation level, where a loop over the lanes stays a loop (and the
+// lanes stay on the stack) unless the optimiser chooses to unroll it.
+// (A record rather than std::array, whose vector argument would lose its
+// alignment attributes.)
+template <class ops, std::size_t count> struct lane_array {
+    typename ops::vector lane[count];
+};
+
+// count vectors from data, the register entering the first.
+template <class ops, std::size_t... lane>
+lane_array<ops, sizeof...(lane)> load_lanes(const unsigned char* data, std::uint32_t reg,
+                                            std::index_sequence<lane...> /*lanes*/)
+{
+    constexpr std::size_t WIDTH = sizeof(typename ops::vector);
+    return {{(lane == 0 ? ops::load_seeded(data, reg) : ops::load(data + lane * WIDTH))...}};
+}
+
+// Carries every lane one stride forward and adds the stride at data.
+template <class ops, std::size_t... lane>
+void fold_lanes(lane_array<ops, sizeof...(lane)>& lanes, typename ops::vector by_stride, const unsigned char* data,
+                std::index_sequence<lane...> /*lanes*/)
+{
+    constexpr std::size_t WIDTH = sizeof(typename ops::vector);
+    ((lanes.lane[lane] = ops::fold(lanes.lane[lane], by_stride, ops::load(data + lane * WIDTH))), ...);
+}
+
+// The lanes added into the last one, each carried to its end at once by its
+// own distance, so that their multiplies do not wait on one another.
+template <class ops, std::size_t count, std::size_t... lane>
+typename ops::vector join_lanes(const lane_array<ops, count>& lanes, std::index_sequence<lane...> /*all but the last*/)
+{
+    constexpr std::size_t WIDTH = sizeof(typename ops::vector);
+    typename ops::vector joined = lanes.lane[count - 1];
+    ((joined = ops::fold(lanes.lane[lane], ops::broadcast(FOLD_BY_BITS<8 * WIDTH*(count - 1 - lane)>), joined)), ...);
+    return joined;
+}
+
+// Whether lane_ops finishes a lane with the last bytes itself (see below).
+template <class lane_ops>
+concept folds_tail = requires(typename lane_ops::vector lane, const unsigned char* data, std::size_t size) {
+    { lane_ops::fold_tail(lane, data, size) } -> std::same_as<typename lane_ops::vector>;
+};
+
 // The kernel: folds `parallel` vectors of `ops` at a time while the data
 // lasts, then single vectors, then 16-byte lanes, reduces the last lane to
-// the register and leaves the last few bytes to a loop for short data.
+// the register and finishes the last few bytes.
 //
 // ops supplies vector, load, load_seeded (the register enters the first 32
 // bits of the data), broadcast (multipliers in every 128-bit lane), fold
@@ -60,8 +108,11 @@ template <unsigned bits> constexpr fold_multipliers FOLD_BY_BITS = {x_pow_mod_p(
 // single lane), and lane_ops: the same operations on a single 128-bit lane,
 // plus reduce(lane), the register v * x^32 mod P that the lane leaves, and
 // rest(reg, data, size), which advances the register over fewer than 16
-// bytes.
-template <class ops, int parallel>
+// bytes. lane_ops may also supply fold_tail(lane, data, size): the lane
+// that stands for the lane followed by the 1 to 15 bytes at data, which may
+// read the 16 bytes that end where those do; the last bytes then take that
+// instead of rest, which is left to data shorter than 16 bytes.
+template <class ops, std::size_t parallel>
 std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
     using lane_ops = typename ops::lane_ops;
@@ -69,6 +120,7 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
     using lane_vector = typename lane_ops::vector;
     constexpr std::size_t WIDTH = sizeof(vector);
     constexpr std::size_t STRIDE = WIDTH * parallel;
+    static_assert(parallel >= 2);
 
     if (size < 16) {
         return lane_ops::rest(reg, data, size);
@@ -78,23 +130,14 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
         const vector by_width = ops::broadcast(FOLD_BY_BITS<8 * WIDTH>);
         vector folded;
         if (size >= STRIDE) {
-            vector vectors[parallel];
-            vectors[0] = ops::load_seeded(data, reg);
-            for (int i = 1; i < parallel; ++i) {
-                vectors[i] = ops::load(data + i * WIDTH);
-            }
+            lane_array<ops, parallel> lanes = load_lanes<ops>(data, reg, std::make_index_sequence<parallel>());
             data += STRIDE;
             size -= STRIDE;
             const vector by_stride = ops::broadcast(FOLD_BY_BITS<8 * STRIDE>);
             for (; size >= STRIDE; data += STRIDE, size -= STRIDE) {
-                for (int i = 0; i < parallel; ++i) {
-                    vectors[i] = ops::fold(vectors[i], by_stride, ops::load(data + i * WIDTH));
-                }
+                fold_lanes<ops>(lanes, by_stride, data, std::make_index_sequence<parallel>());
             }
-            folded = vectors[0];
-            for (int i = 1; i < parallel; ++i) {
-                folded = ops::fold(folded, by_width, vectors[i]);
-            }
+            folded = join_lanes<ops, parallel>(lanes, std::make_index_sequence<parallel - 1>());
         } else {
             folded = ops::load_seeded(data, reg);
             data += WIDTH;
@@ -113,7 +156,14 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
     for (; size >= 16; data += 16, size -= 16) {
         lane = lane_ops::fold(lane, by_one_lane, lane_ops::load(data));
     }
-    return lane_ops::rest(lane_ops::reduce(lane), data, size);
+    if constexpr (folds_tail<lane_ops>) {
+        if (size > 0) {
+            lane = lane_ops::fold_tail(lane, data, size);
+        }
+        return lane_ops::reduce(lane);
+    } else {
+        return lane_ops::rest(lane_ops::reduce(lane), data, size);
+    }
 }
 
 } // namespace
