@@ -4,17 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "kernels.h"
-#if defined(TALLIX_KERNELS_X86)
-#include "x86/cpu.h"
-#endif
-#if defined(TALLIX_KERNELS_ARM64)
-#include "arm/cpu.h"
-#endif
-#if defined(TALLIX_KERNELS_S390X)
-#include "s390/cpu.h"
-#endif
 
 std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
@@ -24,22 +16,14 @@ std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::
     return reg;
 }
 
-std::span<const crc32_kernel_info> crc32_kernels()
+std::vector<crc32_kernel_info> crc32_kernel_table([[maybe_unused]] const crc32_cpu_features& cpu)
 {
-#if defined(TALLIX_KERNELS_X86)
-    static const x86_features cpu = probe_x86_features();
-#endif
-#if defined(TALLIX_KERNELS_ARM64)
-    static const arm_features cpu = probe_arm_features();
-#endif
-#if defined(TALLIX_KERNELS_S390X)
-    static const s390_features cpu = probe_s390_features();
-#endif
-    static const crc32_kernel_info kernels[] = {
+    const crc32_kernel_info kernels[] = {
 #if defined(TALLIX_KERNELS_X86)
         {"vpclmulqdq_avx512", crc32_vpclmulqdq_avx512, cpu.avx512_vpclmulqdq},
         {"vpclmulqdq_avx2", crc32_vpclmulqdq_avx2, cpu.avx2_vpclmulqdq},
-        {"pclmulqdq", crc32_pclmulqdq, cpu.pclmulqdq},
+        {"pclmulqdq_avx", crc32_pclmulqdq_avx, cpu.avx_pclmulqdq},
+        {"pclmulqdq", crc32_pclmulqdq, cpu.sse41_pclmulqdq},
 #endif
 #if defined(TALLIX_KERNELS_ARM64)
         {"pmull", crc32_pmull, cpu.pmull && cpu.crc32},
@@ -53,17 +37,32 @@ std::span<const crc32_kernel_info> crc32_kernels()
 #endif
         {"slice16", crc32_slice16, true},
     };
+    return {std::begin(kernels), std::end(kernels)};
+}
+
+std::span<const crc32_kernel_info> crc32_kernels()
+{
+#if defined(TALLIX_KERNELS_X86)
+    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_x86_features());
+#elif defined(TALLIX_KERNELS_ARM64)
+    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_arm_features());
+#elif defined(TALLIX_KERNELS_S390X)
+    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_s390_features());
+#else
+    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table({});
+#endif
     return kernels;
+}
+
+const crc32_kernel_info& crc32_first_supported(std::span<const crc32_kernel_info> kernels)
+{
+    return *std::find_if(kernels.begin(), kernels.end(),
+                         [](const crc32_kernel_info& kernel) { return kernel.supported; });
 }
 
 const crc32_kernel_info& crc32_chosen_kernel()
 {
-    // The portable last entry guarantees that one is found.
-    static const crc32_kernel_info& chosen = []() -> const crc32_kernel_info& {
-        std::span<const crc32_kernel_info> kernels = crc32_kernels();
-        return *std::find_if(kernels.begin(), kernels.end(),
-                             [](const crc32_kernel_info& kernel) { return kernel.supported; });
-    }();
+    static const crc32_kernel_info& chosen = crc32_first_supported(crc32_kernels());
     return chosen;
 }
 

@@ -30,7 +30,6 @@
 // set reduces in its own way.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -94,8 +93,9 @@ typename ops::vector join_lanes(const lane_array<ops, count>& lanes, std::index_
 
 // Whether lane_ops finishes a lane with the last bytes itself (see below).
 template <class lane_ops>
-concept folds_tail = requires(typename lane_ops::vector lane, const unsigned char* data, std::size_t size) {
-    { lane_ops::fold_tail(lane, data, size) } -> std::same_as<typename lane_ops::vector>;
+concept folds_tail = requires(typename lane_ops::vector lane, const unsigned char* data, std::size_t size)
+{
+    lane_ops::fold_tail(lane, data, size);
 };
 
 // The kernel: folds `parallel` vectors of `ops` at a time while the data

@@ -6,8 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "constants.h"
+#if defined(TALLIX_KERNELS_X86)
+#include "x86/cpu.h"
+#endif
+#if defined(TALLIX_KERNELS_ARM64)
+#include "arm/cpu.h"
+#endif
+#if defined(TALLIX_KERNELS_S390X)
+#include "s390/cpu.h"
+#endif
 
 // A kernel advances the raw CRC register over size bytes; it neither presets
 // nor complements it.
@@ -20,8 +30,10 @@ std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::
 std::uint32_t crc32_slice16(std::uint32_t reg, const unsigned char* data, std::size_t size);
 
 #if defined(TALLIX_KERNELS_X86)
-// Carry-less multiply folding on 128-, 256- and 512-bit vectors.
+// Carry-less multiply folding on 128-bit vectors (legacy-encoded and
+// VEX-encoded), 256- and 512-bit vectors.
 std::uint32_t crc32_pclmulqdq(std::uint32_t reg, const unsigned char* data, std::size_t size);
+std::uint32_t crc32_pclmulqdq_avx(std::uint32_t reg, const unsigned char* data, std::size_t size);
 std::uint32_t crc32_vpclmulqdq_avx2(std::uint32_t reg, const unsigned char* data, std::size_t size);
 std::uint32_t crc32_vpclmulqdq_avx512(std::uint32_t reg, const unsigned char* data, std::size_t size);
 #endif
@@ -49,9 +61,27 @@ struct crc32_kernel_info {
     bool supported; // this processor and its operating system can run it
 };
 
-// Every kernel, fastest first, ending in one that runs anywhere. The
-// processor is probed on the first call.
+// What the kernels ask of the processor, as each architecture probes it.
+#if defined(TALLIX_KERNELS_X86)
+using crc32_cpu_features = x86_features;
+#elif defined(TALLIX_KERNELS_ARM64)
+using crc32_cpu_features = arm_features;
+#elif defined(TALLIX_KERNELS_S390X)
+using crc32_cpu_features = s390_features;
+#else
+struct crc32_cpu_features {};
+#endif
+
+// Every kernel, fastest first, ending in one that runs anywhere, each
+// marked supported as cpu allows.
+std::vector<crc32_kernel_info> crc32_kernel_table(const crc32_cpu_features& cpu);
+
+// The table for this processor, probed on the first call.
 std::span<const crc32_kernel_info> crc32_kernels();
+
+// The first supported entry of kernels, which must end in one that runs
+// anywhere.
+const crc32_kernel_info& crc32_first_supported(std::span<const crc32_kernel_info> kernels);
 
 // The entry of crc32_kernels() whose function crc32_update calls: the first
 // that this processor can run, chosen on the first call.

@@ -52,5 +52,17 @@ std::uint32_t crc32_slice16(std::uint32_t reg, const unsigned char* data, std::s
                               word_contribution(load_le32(data + 12), 0);
         reg = word_contribution(load_le32(data) ^ reg, 12) ^ later;
     }
+    // The same over the last eight and four bytes, leaving at most three to
+    // the byte loop.
+    if (size >= 8) {
+        reg = word_contribution(load_le32(data) ^ reg, 4) ^ word_contribution(load_le32(data + 4), 0);
+        data += 8;
+        size -= 8;
+    }
+    if (size >= 4) {
+        reg = word_contribution(load_le32(data) ^ reg, 0);
+        data += 4;
+        size -= 4;
+    }
     return crc32_bytewise(reg, data, size);
 }

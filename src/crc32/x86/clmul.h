@@ -68,8 +68,37 @@ std::uint32_t reduce_128(__m128i lane)
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(r, q_times_p), 4)));
 }
 
-// The 128-bit vector operations: the whole of the PCLMULQDQ kernel, and the
-// last lanes of every other.
+// Sixteen bytes from SHUFFLE_WINDOW + k, as the byte indices of a shuffle
+// (PSHUFB: an index with its top bit set gives a zero), move the vector's
+// bytes k - 16 places along: up by 16 - k for k <= 16, zeros entering
+// below, and down by k - 16 for k >= 16, zeros entering above.
+constexpr unsigned char SHUFFLE_WINDOW[48] = {
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, //
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,   //
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, //
+};
+
+// The lane that stands for lane followed by the size bytes at data, 1 to
+// 15 of them. The 16 + size bytes are cut anew: the lane's first size bytes
+// become a lane of their own behind 16 - size zero bytes, which add nothing
+// to the polynomial, and are carried 128 bits forward onto the last 16
+// bytes, the rest of the lane followed by the new bytes. Those are read as
+// the 16 bytes that end where the data does, of which the first 16 - size
+// are what the lane already holds and are replaced by it.
+__m128i fold_tail_128(__m128i lane, const unsigned char* data, std::size_t size)
+{
+    const __m128i up = load_128(SHUFFLE_WINDOW + size);
+    const __m128i down = load_128(SHUFFLE_WINDOW + 16 + size);
+    __m128i head = _mm_shuffle_epi8(lane, up);
+    // The blend takes the loaded byte where the index's top bit is set,
+    // exactly where the shifted lane has run out.
+    __m128i last = _mm_blendv_epi8(_mm_shuffle_epi8(lane, down), load_128(data + size - 16), down);
+    return fold_128(head, multipliers_128(FOLD_BY_BITS<128>), last);
+}
+
+// The 128-bit vector operations: the whole of the PCLMULQDQ kernels, and
+// the last lanes of every other. Shorter data goes through slice-by-16,
+// which is as fast as folding below 16 bytes.
 struct xmm_ops {
     using vector = __m128i;
     using lane_ops = xmm_ops;
@@ -82,9 +111,13 @@ struct xmm_ops {
     static vector fold(vector lanes, vector multipliers, vector next) { return fold_128(lanes, multipliers, next); }
     static __m128i narrow(vector lanes) { return lanes; }
     static std::uint32_t reduce(vector lane) { return reduce_128(lane); }
+    static vector fold_tail(vector lane, const unsigned char* data, std::size_t size)
+    {
+        return fold_tail_128(lane, data, size);
+    }
     static std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
     {
-        return crc32_bytewise(reg, data, size);
+        return crc32_slice16(reg, data, size);
     }
 };
 

@@ -33,17 +33,19 @@ x86_features probe_x86_features()
         return found;
     }
     // The 128-bit registers are saved by every x86-64 system.
-    found.pclmulqdq = (ecx & bit_PCLMUL) != 0;
-    if (!found.pclmulqdq || (ecx & bit_OSXSAVE) == 0) {
+    found.sse41_pclmulqdq = (ecx & bit_PCLMUL) != 0 && (ecx & bit_SSE4_1) != 0;
+    if (!found.sse41_pclmulqdq || (ecx & bit_OSXSAVE) == 0) {
         return found;
     }
     std::uint64_t saved = read_xcr0();
+    bool ymm_saved = (saved & (XCR0_SSE | XCR0_AVX)) == (XCR0_SSE | XCR0_AVX);
+    bool zmm_saved = ymm_saved && (saved & XCR0_AVX512) == XCR0_AVX512;
+    found.avx_pclmulqdq = ymm_saved && (ecx & bit_AVX) != 0;
     if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_VPCLMULQDQ) == 0) {
         return found;
     }
-    bool ymm_saved = (saved & (XCR0_SSE | XCR0_AVX)) == (XCR0_SSE | XCR0_AVX);
-    bool zmm_saved = ymm_saved && (saved & XCR0_AVX512) == XCR0_AVX512;
-    found.avx2_vpclmulqdq = ymm_saved && (ebx & bit_AVX2) != 0;
-    found.avx512_vpclmulqdq = zmm_saved && (ebx & bit_AVX512F) != 0;
+    // Their last lanes take the VEX encoding of the 128-bit operations.
+    found.avx2_vpclmulqdq = found.avx_pclmulqdq && (ebx & bit_AVX2) != 0;
+    found.avx512_vpclmulqdq = found.avx_pclmulqdq && zmm_saved && (ebx & bit_AVX512F) != 0;
     return found;
 }

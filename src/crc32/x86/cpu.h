@@ -3,7 +3,8 @@
 #pragma once
 
 struct x86_features {
-    bool pclmulqdq = false;
+    bool sse41_pclmulqdq = false;   // PCLMULQDQ and SSE4.1
+    bool avx_pclmulqdq = false;     // PCLMULQDQ and AVX, and the 256-bit registers are saved
     bool avx2_vpclmulqdq = false;   // and the 256-bit registers are saved
     bool avx512_vpclmulqdq = false; // and the 512-bit and mask registers are saved
 };

@@ -1,5 +1,7 @@
-// CRC-32 by carry-less multiplication on 128-bit vectors. A unit of its own
-// because it alone is compiled for PCLMULQDQ.
+// CRC-32 by carry-less multiplication on 128-bit vectors, for processors
+// without AVX. A unit of its own because it alone is compiled for PCLMULQDQ
+// and SSE4.1 (the byte shuffle and blend of the last bytes) in the legacy
+// encoding.
 #include "kernels.h"
 #include "x86/clmul.h"
 
