@@ -158,9 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Every, Crc32Kernel, testing::ValuesIn(crc32_kernels().b
 #if defined(TALLIX_KERNELS_X86)
 struct cpuid_feature {
     unsigned leaf;
-    int word; // 1 for EBX, 2 for ECX
+    int word; // 1 for EBX, 2 for ECX, 3 for EDX
     unsigned bit;
 };
+constexpr cpuid_feature SSE2{1, 3, 26};
+constexpr cpuid_feature SSE3{1, 2, 0};
+constexpr cpuid_feature SSSE3{1, 2, 9};
 constexpr cpuid_feature PCLMULQDQ{1, 2, 1};
 constexpr cpuid_feature SSE4_1{1, 2, 19};
 constexpr cpuid_feature OSXSAVE{1, 2, 27};
@@ -204,7 +207,9 @@ std::optional<bool> runs_here(const std::string& kernel)
         return avx;
     }
     if (kernel == "pclmulqdq") {
-        return has(PCLMULQDQ) && has(SSE4_1);
+        // Compiled for SSE4.1, it may use everything up to SSE4.1, and
+        // 32-bit x86 may lack even SSE2.
+        return has(PCLMULQDQ) && has(SSE2) && has(SSE3) && has(SSSE3) && has(SSE4_1);
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
 }
