@@ -51,6 +51,11 @@ u64x2 multiply_sum(u64x2 a, u64x2 b)
     return __builtin_crypto_vpmsumd(a, b);
 }
 
+u64x2 multipliers_128(fold_multipliers k)
+{
+    return u64x2{k.first_half, k.second_half};
+}
+
 // The register that the 128 bits of lane leave, in the three steps derived
 // at the top.
 std::uint32_t reduce_128(u64x2 lane)
@@ -72,6 +77,30 @@ std::uint32_t reduce_128(u64x2 lane)
     return vec_extract(reinterpret_cast<u32x4>(r), 1);
 }
 
+// The lane that stands for lane followed by the size bytes at data, 1 to
+// 15 of them. The 16 + size bytes are cut anew: the lane's first size bytes
+// become a lane of their own behind 16 - size zero bytes, which add nothing
+// to the polynomial, and are carried 128 bits forward onto the last 16
+// bytes, the rest of the lane followed by the new bytes. Those are read as
+// the 16 bytes that end where the data does, of which the first 16 - size
+// are what the lane already holds and are replaced by it. Byte j of a
+// vector is byte j of the data, and a permutation's index k picks byte k of
+// its first operand below 16 and byte k - 16 of its second from there, so
+// j + size picks the lane's byte size places later, or a zero.
+u64x2 fold_tail_128(u64x2 lane, const unsigned char* data, std::size_t size)
+{
+    const u8x16 byte_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const u8x16 zero = {};
+    const u8x16 bytes = reinterpret_cast<u8x16>(lane);
+    u8x16 later = vec_add(byte_index, vec_splats(static_cast<unsigned char>(size)));
+    u8x16 head = vec_perm(zero, bytes, later);
+    u8x16 rest_of_lane = vec_perm(bytes, zero, later);
+    const auto new_bytes = vec_cmpgt(later, vec_splats(static_cast<unsigned char>(15)));
+    u8x16 last = vec_sel(rest_of_lane, vec_xl(0, data + size - 16), new_bytes);
+    return vec_xor(multiply_sum(reinterpret_cast<u64x2>(head), multipliers_128(FOLD_BY_BITS<128>)),
+                   reinterpret_cast<u64x2>(last));
+}
+
 struct vsx_ops {
     using vector = u64x2;
     using lane_ops = vsx_ops;
@@ -81,16 +110,21 @@ struct vsx_ops {
         const vector seed = {reg, 0};
         return vec_xor(load(data), seed);
     }
-    static vector broadcast(fold_multipliers k) { return vector{k.first_half, k.second_half}; }
+    static vector broadcast(fold_multipliers k) { return multipliers_128(k); }
     static vector fold(vector lanes, vector multipliers, vector next)
     {
         return vec_xor(multiply_sum(lanes, multipliers), next);
     }
     static vector narrow(vector lanes) { return lanes; }
     static std::uint32_t reduce(vector lane) { return reduce_128(lane); }
+    static vector fold_tail(vector lane, const unsigned char* data, std::size_t size)
+    {
+        return fold_tail_128(lane, data, size);
+    }
+    // Data shorter than a lane; slice-by-16 is as fast as folding there.
     static std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
     {
-        return crc32_bytewise(reg, data, size);
+        return crc32_slice16(reg, data, size);
     }
 };
 
