@@ -80,9 +80,8 @@ double time_calls(crc32_kernel kernel, const std::vector<unsigned char>& data)
         reg = kernel(reg, data.data(), data.size());
     }
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    // Makes the register an output, so that the calls cannot be dropped.
-    static volatile std::uint32_t sink;
-    sink = reg;
+    // The register counts as used, so that the calls cannot be dropped.
+    __asm__ volatile("" : : "r"(reg));
     return static_cast<double>(calls * data.size()) / elapsed.count() / 1e9;
 }
 

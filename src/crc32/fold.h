@@ -99,8 +99,9 @@ concept folds_tail = requires(typename lane_ops::vector lane, const unsigned cha
 };
 
 // The kernel: folds `parallel` vectors of `ops` at a time while the data
-// lasts, then single vectors, then 16-byte lanes, reduces the last lane to
-// the register and finishes the last few bytes.
+// lasts (or half as many once, for shorter data), then single vectors, then
+// 16-byte lanes, reduces the last lane to the register and finishes the
+// last few bytes.
 //
 // ops supplies vector, load, load_seeded (the register enters the first 32
 // bits of the data), broadcast (multipliers in every 128-bit lane), fold
@@ -120,7 +121,7 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
     using lane_vector = typename lane_ops::vector;
     constexpr std::size_t WIDTH = sizeof(vector);
     constexpr std::size_t STRIDE = WIDTH * parallel;
-    static_assert(parallel >= 2);
+    static_assert(parallel >= 4);
 
     if (size < 16) {
         return lane_ops::rest(reg, data, size);
@@ -138,6 +139,14 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
                 fold_lanes<ops>(lanes, by_stride, data, std::make_index_sequence<parallel>());
             }
             folded = join_lanes<ops, parallel>(lanes, std::make_index_sequence<parallel - 1>());
+        } else if (size >= STRIDE / 2) {
+            // Short data starts with half the lanes, joined at once, rather
+            // than one vector after another, each waiting on the last.
+            constexpr std::size_t HALF = parallel / 2;
+            lane_array<ops, HALF> lanes = load_lanes<ops>(data, reg, std::make_index_sequence<HALF>());
+            folded = join_lanes<ops, HALF>(lanes, std::make_index_sequence<HALF - 1>());
+            data += WIDTH * HALF;
+            size -= WIDTH * HALF;
         } else {
             folded = ops::load_seeded(data, reg);
             data += WIDTH;
