@@ -1,6 +1,7 @@
 // What every part of tallix shares: the quiet level, the texts of the
-// credit lines, the error line, checked writes to standard output and
-// read-only file descriptors that close themselves.
+// credit lines, the error line, checked writes to standard output, the end
+// of a run that has no memory left and read-only file descriptors that
+// close themselves.
 #pragma once
 
 #include <unistd.h>
@@ -35,6 +36,27 @@ int print_output(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // reached it, otherwise writes "tallix: write error: ..." to standard error
 // and returns 1.
 int finish_output();
+
+// Makes every failed allocation end the run at once with what standard
+// output holds flushed, "tallix: Cannot allocate memory" on standard error
+// and status 1, all without allocating. Throwing std::bad_alloc instead
+// needs memory for the exception itself, and under a tight cap on the
+// address space there is none: the run would end in std::terminate and an
+// abort, with no error line.
+void end_run_when_memory_runs_out();
+
+// While one lives, a failed allocation throws std::bad_alloc instead, for
+// code that catches it and has a plainer way on (a listing line that cannot
+// be stored is a listing that cannot be read). A small reserve, freed just
+// before the throw, holds the exception; where none could be set aside the
+// run ends as above.
+class recoverable_allocations {
+public:
+    recoverable_allocations() noexcept;
+    ~recoverable_allocations();
+    recoverable_allocations(const recoverable_allocations&) = delete;
+    recoverable_allocations& operator=(const recoverable_allocations&) = delete;
+};
 
 class unique_fd {
 public:

@@ -1,10 +1,7 @@
 // The entry point: reads the command line, then runs exactly one mode and
 // exits with its status.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <new>
 #include <span>
 #include <string>
 
@@ -119,10 +116,6 @@ int main(int argc, char* argv[])
     // as a listing line close to its 1 MiB cap or a directory of millions of
     // entries for -i. Wherever it happens, the run ends as a failure that
     // says why, never as a crash and never as a success.
-    try {
-        run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tallix: %s\n", std::strerror(ENOMEM));
-        std::exit(1);
-    }
+    end_run_when_memory_runs_out();
+    run(argc, argv);
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "common.h"
+
 namespace {
 
 constexpr std::size_t CHECKSUM_TEXT_LENGTH = 8;
@@ -21,6 +23,7 @@ line_read read_listing_line(std::FILE* listing, std::string& line)
     line.clear();
     // Byte by byte, since only that both stops at the limit and keeps NUL
     // bytes, which a line may hold after its first one.
+    recoverable_allocations line_may_not_fit;
     try {
         for (;;) {
             int byte = getc_unlocked(listing);
@@ -34,7 +37,14 @@ line_read read_listing_line(std::FILE* listing, std::string& line)
                 line.push_back('\n');
                 return line_read::line;
             }
+            // The cap counts a line without its ending, so that a listing
+            // reads the same with Windows line endings: only a carriage
+            // return and a line feed may follow a line at the cap.
             if (line.size() == MAX_LISTING_LINE) {
+                if (byte == '\r' && getc_unlocked(listing) == '\n') {
+                    line.append("\r\n");
+                    return line_read::line;
+                }
                 return line_read::too_long;
             }
             line.push_back(static_cast<char>(byte));

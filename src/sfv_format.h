@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
-// The longest line a listing may hold, its line feed not counted. The
-// reader never keeps more, so reading any listing takes bounded memory.
+// The longest line a listing may hold, its line ending (a line feed, or a
+// carriage return and a line feed) not counted. The reader never keeps
+// more, so reading any listing takes bounded memory.
 inline constexpr std::size_t MAX_LISTING_LINE = 1U << 20;
 
 enum class line_read {
     line,     // a line, with its line feed unless it is the last and has none
-    too_long, // MAX_LISTING_LINE bytes without a line feed; the rest is left unread
+    too_long, // MAX_LISTING_LINE bytes and more before the line ending; the rest is left unread
     end,      // the end of the listing, before any byte of a line
     failed,   // reading failed, or the line could not be stored; errno says why
 };

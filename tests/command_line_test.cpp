@@ -1,8 +1,14 @@
 // The command line as a whole: diagnostics, the usage text and which mode runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
 
+#include "emulator.h"
 #include "listing_expect.h"
 #include "report_text.h"
 #include "run_tallix.h"
@@ -81,6 +87,140 @@ TEST(CommandLine, OperandsAfterOptionsAreNamesToList)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(listed_entries(c.arguments, dir.path()), c.entries) << c.arguments.front();
+    }
+}
+
+constexpr std::size_t PAGE = 4096;
+
+// A run of tallix under a cap on its address space (none for 0), its
+// first header line checked and left out of standard output when it
+// creates a listing.
+run_result run_capped(const std::vector<std::string>& arguments, const std::string& work_dir, std::size_t cap)
+{
+    run_request request;
+    request.argv = {"tallix"};
+    request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
+    request.work_dir = work_dir;
+    request.address_space = cap;
+    std::time_t before = std::time(nullptr);
+    run_result result = run_tallix(request);
+    bool creates = std::find(arguments.begin(), arguments.end(), "-f") == arguments.end();
+    if (creates && !result.out.empty()) {
+        result.out = after_timed_header(result.out, before, std::time(nullptr));
+    }
+    return result;
+}
+
+// err without the error lines at its end that say memory ran out (one for
+// the failure, and one more where it was first caught and reported), or
+// nothing when it ends in no such line.
+std::optional<std::string> before_out_of_memory_lines(std::string err)
+{
+    const std::string text = std::string(std::strerror(ENOMEM)) + "\n";
+    if (!err.ends_with(text)) {
+        return std::nullopt;
+    }
+    while (err.ends_with(text)) {
+        std::size_t start = err.rfind("tallix: ", err.size() - text.size());
+        if (start == std::string::npos) {
+            return std::nullopt;
+        }
+        err.resize(start);
+    }
+    return err;
+}
+
+// The time zone as a rule without a file, so that a run too short of memory
+// to load one shows the same times as the others.
+class utc_time_zone {
+public:
+    utc_time_zone()
+    {
+        if (const char* zone = std::getenv("TZ")) {
+            saved_ = zone;
+        }
+        ::setenv("TZ", "UTC0", 1);
+        ::tzset();
+    }
+    ~utc_time_zone()
+    {
+        if (saved_) {
+            ::setenv("TZ", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    utc_time_zone(const utc_time_zone&) = delete;
+    utc_time_zone& operator=(const utc_time_zone&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// Memory can run out at any allocation of a run, the first ones included,
+// and wherever it does the run must end as a failure that says so: never
+// in an abort, never cut short without a word. From the least cap on the
+// address space under which tallix starts, page by page over the next
+// mebibyte, each run of creation and verification at quiet levels 0 and 1
+// ends with status 0 and its whole output, or with status 1, an error line
+// that memory ran out, and as much of its output as it got to before.
+TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than these caps allow";
+#endif
+    if (!EMULATOR.empty()) {
+        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    }
+    utc_time_zone utc;
+    scratch_dir dir;
+    // Long enough that each copy of the name needs memory of its own.
+    const std::string long_name = "a_name_longer_than_fifteen_bytes.txt";
+    dir.write("one", "hi");
+    dir.write(long_name, "123456789");
+    dir.write("list.sfv", "one D8932AAC\n" + long_name + " CBF43926\n");
+
+    // The usage text needs no memory, so it shows when tallix starts at all.
+    auto starts = [&](std::size_t cap) { return run_capped({"-x"}, dir.path(), cap).status == 1; };
+    std::size_t refused = 0;
+    std::size_t least = std::size_t{256} << 20;
+    ASSERT_TRUE(starts(least)) << "tallix does not start under a cap of 256 MiB";
+    while (least - refused > PAGE) {
+        std::size_t middle = (refused + least) / 2 / PAGE * PAGE;
+        (starts(middle) ? least : refused) = middle;
+    }
+
+    const std::vector<std::vector<std::string>> runs = {
+        {"one", long_name}, {"-q", "one", long_name}, {"-f", "list.sfv"}, {"-q", "-f", "list.sfv"}};
+    for (const auto& arguments : runs) {
+        std::string shown = ::testing::PrintToString(arguments);
+        run_result whole = run_capped(arguments, dir.path(), 0);
+        ASSERT_EQ(whole.status, 0) << shown << ": " << whole.err;
+        int completed = 0;
+        int failed = 0;
+        bool wrong = false;
+        for (std::size_t cap = least; cap < least + (std::size_t{1} << 20) && !wrong; cap += PAGE) {
+            run_result result = run_capped(arguments, dir.path(), cap);
+            std::optional<std::string> err_before = before_out_of_memory_lines(result.err);
+            // A listing line that cannot be stored is a listing that cannot be
+            // read to its end, which the summary says.
+            bool out_begun = whole.out.starts_with(result.out) || SUMMARY_ERRORS.starts_with(result.out);
+            if (result.status == 0 && result.out == whole.out && result.err == whole.err) {
+                ++completed;
+            } else if (result.status == 1 && err_before && whole.err.starts_with(*err_before) && out_begun) {
+                ++failed;
+            } else {
+                wrong = true;
+                ADD_FAILURE() << shown << " under a cap of " << cap / PAGE << " pages, " << (cap - least) / PAGE
+                              << " above the least: status " << result.status << ", standard output "
+                              << ::testing::PrintToString(result.out) << ", standard error "
+                              << ::testing::PrintToString(result.err);
+            }
+        }
+        // The band spans both outcomes, so both paths were taken.
+        EXPECT_TRUE(wrong || completed > 0) << shown << ": no cap gave the whole output";
+        EXPECT_TRUE(wrong || failed > 0) << shown << ": no cap ran out of memory";
     }
 }
 

@@ -300,12 +300,13 @@ TEST_F(Create, NamesThatAListingCannotHoldAreRefused)
         std::string when = set_local_mtime(dir.write(c.name, "123456789"), 2025, 3, 1, 0, 0, 1);
         std::string shown = ::testing::PrintToString(c.name);
 
-        run_result created = create({"good", "missing", c.name, "good"});
+        // The refusal is the run's only failure, so the status is its alone.
+        run_result created = create({"good", c.name, "good"});
         // Either the name has both its lines or it has none and is refused.
         bool listed = c.reason.empty();
         std::string comments = good_comment;
         std::string entries = "good CBF43926\n";
-        std::string errors = error_line("missing", ENOENT);
+        std::string errors;
         if (listed) {
             comments.append(";            9  ").append(when).append(" ").append(c.name).append("\n");
             entries.append(c.name).append(" CBF43926\n");
@@ -316,7 +317,7 @@ TEST_F(Create, NamesThatAListingCannotHoldAreRefused)
         listing.append(";\n").append(comments).append(good_comment).append(entries).append("good CBF43926\n");
         EXPECT_EQ(listing_rest, listing) << shown;
         EXPECT_EQ(created.err, errors) << shown;
-        EXPECT_EQ(created.status, 1) << shown;
+        EXPECT_EQ(created.status, listed ? 0 : 1) << shown;
 
         dir.write("made.sfv", created.out);
         dir.write(c.name, "changed since");

@@ -132,6 +132,11 @@ TEST(ListingReader, ReadsWholeLinesUpToTheLimitAndReportsFailures)
         {at_limit + "\nnext", 0, {{line_read::line, at_limit + "\n"}, {line_read::line, "next"}}},
         {at_limit, 0, {{line_read::line, at_limit}, {line_read::end, ""}}},
         {at_limit + "n\n", 0, {{line_read::too_long, ""}}},
+        // The cap leaves the line ending out, whichever it is.
+        {at_limit + "\r\nnext", 0, {{line_read::line, at_limit + "\r\n"}, {line_read::line, "next"}}},
+        {at_limit + "n\r\n", 0, {{line_read::too_long, ""}}},
+        {at_limit + "\r\r\n", 0, {{line_read::too_long, ""}}},
+        {at_limit + "\r", 0, {{line_read::too_long, ""}}},
         // A failure part-way through a line loses the line.
         {"a 1\nb", ENOMEM, {{line_read::line, "a 1\n"}, {line_read::failed, ""}}},
         {"", EIO, {{line_read::failed, ""}}},

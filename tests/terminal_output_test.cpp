@@ -1,7 +1,9 @@
 // Names and paths on a terminal, against the same runs through pipes: on a
 // terminal every byte that would drive it is shown as "?", in the listing,
 // the report, the banner, every error line and the option diagnostics;
-// through a pipe every byte arrives as it was.
+// through a pipe every byte arrives as it was. Each stream is judged on its
+// own, so that a run with one on a terminal and the other on a pipe shows
+// each as its own kind wants.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -101,30 +103,39 @@ protected:
         }
     }
 
-    // Runs argv in the scratch directory with both streams on terminals,
-    // then on pipes, and compares each run with what expected gives when
-    // names are shown the way that run should show them.
+    // Runs argv in the scratch directory with each of standard output and
+    // standard error on a terminal or a pipe, all four ways, and compares
+    // each stream with what expected gives when names are shown the way
+    // that stream should show them: each stream follows its own rule,
+    // whatever the other is.
     // A creation's first header line is checked and left out of out.
-    void expect_both(const std::vector<std::string>& argv,
-                     const std::function<expected_run(const show_function&)>& expected, bool unprivileged = false,
-                     bool creates = false)
+    void expect_every_way(const std::vector<std::string>& argv,
+                          const std::function<expected_run(const show_function&)>& expected, bool unprivileged = false,
+                          bool creates = false)
     {
-        for (stream_setup streams : {stream_setup::terminal, stream_setup::capture}) {
-            run_request request;
-            request.argv = argv;
-            request.work_dir = dir.path();
-            request.out = streams;
-            request.err = streams;
-            request.unprivileged = unprivileged;
-            std::time_t before = std::time(nullptr);
-            run_result result = run_tallix(request);
-            bool terminal = streams == stream_setup::terminal;
-            expected_run wanted = expected(terminal ? show_function(on_terminal) : show_function(as_it_is));
-            std::string out = creates ? after_timed_header(result.out, before, std::time(nullptr)) : result.out;
-            std::string shown = ::testing::PrintToString(argv.back()) + (terminal ? " on a terminal" : " on pipes");
-            EXPECT_EQ(result.err, wanted.err) << shown;
-            EXPECT_EQ(out, wanted.out) << shown;
-            EXPECT_EQ(result.status, wanted.status) << shown;
+        auto show_for = [](stream_setup stream) {
+            return stream == stream_setup::terminal ? show_function(on_terminal) : show_function(as_it_is);
+        };
+        auto named = [](stream_setup stream) { return stream == stream_setup::terminal ? "a terminal" : "a pipe"; };
+        for (stream_setup out_setup : {stream_setup::terminal, stream_setup::capture}) {
+            for (stream_setup err_setup : {stream_setup::terminal, stream_setup::capture}) {
+                run_request request;
+                request.argv = argv;
+                request.work_dir = dir.path();
+                request.out = out_setup;
+                request.err = err_setup;
+                request.unprivileged = unprivileged;
+                std::time_t before = std::time(nullptr);
+                run_result result = run_tallix(request);
+                expected_run wanted_out = expected(show_for(out_setup));
+                expected_run wanted_err = expected(show_for(err_setup));
+                std::string out = creates ? after_timed_header(result.out, before, std::time(nullptr)) : result.out;
+                std::string shown = ::testing::PrintToString(argv.back()) + ", standard output on " + named(out_setup) +
+                                    ", standard error on " + named(err_setup);
+                EXPECT_EQ(result.err, wanted_err.err) << shown;
+                EXPECT_EQ(out, wanted_out.out) << shown;
+                EXPECT_EQ(result.status, wanted_out.status) << shown;
+            }
         }
     }
 
@@ -149,7 +160,7 @@ TEST_F(OnATerminal, CreationShowsNamesInTheListingAndItsErrors)
                                 "tallix: " + show("line\nfeed") + ": cannot be listed: it holds a line feed\n",
                             listing + entries, 1};
     };
-    expect_both(argv, expected, false, true);
+    expect_every_way(argv, expected, false, true);
 }
 
 TEST_F(OnATerminal, VerificationShowsNamesInEveryReport)
@@ -177,22 +188,22 @@ TEST_F(OnATerminal, VerificationShowsNamesInEveryReport)
         return lines +
                (level0 ? padded(show("missing\x1b[2J")) + text_of(ENOENT) : error_line(show("missing\x1b[2J"), ENOENT));
     };
-    expect_both({"tallix", "-f", "list\x1b[31m.sfv"}, [&](const show_function& show) {
+    expect_every_way({"tallix", "-f", "list\x1b[31m.sfv"}, [&](const show_function& show) {
         return expected_run{banner(show("list\x1b[31m.sfv")) + report(show, true), SUMMARY_ERRORS, 1};
     });
-    expect_both({"tallix", "-q", "-f", "list\x1b[31m.sfv"}, [&](const show_function& show) {
+    expect_every_way({"tallix", "-q", "-f", "list\x1b[31m.sfv"}, [&](const show_function& show) {
         return expected_run{report(show, false), "", 1};
     });
-    expect_both({"tallix", "-q", "-f", "bad\x1b[31m.sfv"}, [](const show_function& show) {
+    expect_every_way({"tallix", "-q", "-f", "bad\x1b[31m.sfv"}, [](const show_function& show) {
         return expected_run{"tallix: " + show("bad\x1b[31m.sfv") + ": incorrect sfv file format\n", "", 1};
     });
-    expect_both({"tallix", "-q", "-f", "none\x1b[31m.sfv"}, [](const show_function& show) {
+    expect_every_way({"tallix", "-q", "-f", "none\x1b[31m.sfv"}, [](const show_function& show) {
         return expected_run{error_line(show("none\x1b[31m.sfv"), ENOENT), "", 1};
     });
-    expect_both({"tallix", "-q", "-f", "lookup.sfv", "-C", "nowhere\x1b[8m"}, [](const show_function& show) {
+    expect_every_way({"tallix", "-q", "-f", "lookup.sfv", "-C", "nowhere\x1b[8m"}, [](const show_function& show) {
         return expected_run{error_line(show("nowhere\x1b[8m"), ENOENT), "", 1};
     });
-    expect_both(
+    expect_every_way(
         {"tallix", "-q", "-i", "-f", dir.path() + "/lookup.sfv", "-C", "sealed\x1b[8m"},
         [](const show_function& show) {
             return expected_run{error_line(show("sealed\x1b[8m"), EACCES) + error_line(show("Missing\x1b[8m"), ENOENT),
@@ -205,17 +216,17 @@ TEST_F(OnATerminal, BannerShowsThePathAsCut)
 {
     const std::string path = std::string(59, 'a') + "\xe2\x9b\xa0.sfv";
     const std::string cut = path.substr(0, 61);
-    expect_both({"tallix", "-f", path}, [&](const show_function& show) {
+    expect_every_way({"tallix", "-f", path}, [&](const show_function& show) {
         return expected_run{CREDITS + "--( Verifying: " + show(cut) + " )--\n" + error_line(show(path), ENOENT), "", 1};
     });
 }
 
 TEST_F(OnATerminal, DiagnosticsShowTheInvocationNameAndTheLetter)
 {
-    expect_both({"tallix\x1b[2J", "-x"}, [](const show_function& show) {
+    expect_every_way({"tallix\x1b[2J", "-x"}, [](const show_function& show) {
         return expected_run{show("tallix\x1b[2J") + ": illegal option -- x\n" + USAGE_TEXT, "", 1};
     });
-    expect_both({"tallix", "-\x1b"}, [](const show_function& show) {
+    expect_every_way({"tallix", "-\x1b"}, [](const show_function& show) {
         return expected_run{"tallix: illegal option -- " + show("\x1b") + "\n" + USAGE_TEXT, "", 1};
     });
 }

@@ -648,25 +648,32 @@ TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
     }
 }
 
-// A line is read whole up to the limit, however many spaces it holds; a
-// name too long for the system is a file that cannot be opened, and the run
-// goes on. One byte more makes the listing malformed, and reading stops
-// there.
+// A line is read whole up to the limit, however many spaces it holds and
+// whichever line ending it has; a name too long for the system is a file
+// that cannot be opened, and the run goes on. One byte more makes the
+// listing malformed, and reading stops there.
 TEST_F(Verify, LinesAreReadWholeUpToOneMebibyte)
 {
     dir.write("good", "123456789");
     std::string longest = spaced_line(LINE_LIMIT);
+    std::string longest_crlf = longest.substr(0, longest.size() - 1) + "\r\n";
     dir.write("longest.sfv", longest + "good CBF43926\n");
+    dir.write("longest_crlf.sfv", longest_crlf + "good CBF43926\r\n");
     dir.write("over.sfv", "good CBF43926\n" + spaced_line(LINE_LIMIT + 1) + "good CBF43926\n");
+    std::string over = spaced_line(LINE_LIMIT + 1);
+    dir.write("over_crlf.sfv", "good CBF43926\r\n" + over.substr(0, over.size() - 1) + "\r\ngood CBF43926\r\n");
     dir.write("solid.sfv", "good CBF43926\n" + std::string(LINE_LIMIT + 1, 'x'));
 
-    run_result result = verify({"-f", "longest.sfv"});
-    EXPECT_TRUE(same_text(result.err, banner("longest.sfv") + longest.substr(0, longest.size() - 10) + " " +
-                                          text_of(ENAMETOOLONG) + padded("good") + "OK\n"));
-    EXPECT_EQ(result.out, SUMMARY_ERRORS);
-    EXPECT_EQ(result.status, 1);
+    for (const char* listing : {"longest.sfv", "longest_crlf.sfv"}) {
+        run_result result = verify({"-f", listing});
+        EXPECT_TRUE(same_text(result.err, banner(listing) + longest.substr(0, longest.size() - 10) + " " +
+                                              text_of(ENAMETOOLONG) + padded("good") + "OK\n"))
+            << listing;
+        EXPECT_EQ(result.out, SUMMARY_ERRORS) << listing;
+        EXPECT_EQ(result.status, 1) << listing;
+    }
 
-    for (const char* listing : {"over.sfv", "solid.sfv"}) {
+    for (const char* listing : {"over.sfv", "over_crlf.sfv", "solid.sfv"}) {
         std::string format = "tallix: " + std::string(listing) + ": incorrect sfv file format\n";
         expect_run({"-f", listing}, {banner(listing) + padded("good") + "OK\n" + format, "", 1});
         expect_run({"-qq", "-f", listing}, {format, "", 1});

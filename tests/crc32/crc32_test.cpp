@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,13 +78,13 @@ TEST(FileCrc32, MatchesReferenceAroundReadBlockBoundaries)
 
 TEST(FileCrc32, ReadErrorLeavesChecksumAloneAndKeepsErrno)
 {
-    int mem = ::open("/proc/self/mem", O_RDONLY);
-    ASSERT_GE(mem, 0);
+    // A stream only to have the descriptor closed on every path.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> mem(std::fopen("/proc/self/mem", "rb"), &std::fclose);
+    ASSERT_NE(mem, nullptr);
     std::uint32_t crc = 0x12345678;
     errno = 0;
-    EXPECT_EQ(file_crc32(mem, crc), 1);
+    EXPECT_EQ(file_crc32(::fileno(mem.get()), crc), 1);
     EXPECT_EQ(errno, EIO);
-    ::close(mem);
     EXPECT_EQ(crc, 0x12345678u);
 }
 
@@ -91,13 +93,11 @@ void ignore_signal(int /*signal_number*/)
 
 TEST(FileCrc32, ReadInterruptedBySignalIsRetried)
 {
-#if defined(__i386__)
-    if (!EMULATOR.empty()) {
+    if (!EMULATOR.empty() && EMULATOR.front().starts_with("qemu-i386")) {
         GTEST_SKIP() << "qemu-i386 returns from the timer's signal with the state of the other thread, "
                         "so that join() finds the thread joining itself; a plain program of a sleeping "
                         "thread and a read fails the same way there";
     }
-#endif
     // A handler installed without SA_RESTART makes the blocked read return
     // EINTR when the timer fires, before any data arrives.
     struct sigaction action {};
