@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../emulator.h"
 #include "../random_bytes.h"
 #include "../reference_crc32.h"
 #include "constants.h"
@@ -92,6 +93,11 @@ void ignore_signal(int /*signal_number*/)
 
 TEST(FileCrc32, ReadInterruptedBySignalIsRetried)
 {
+    if (!EMULATOR.empty() && EMULATOR.front().starts_with("qemu-i386")) {
+        GTEST_SKIP() << "qemu-i386 returns from the timer's signal with the state of the other thread, "
+                        "so that join() finds the thread joining itself; a plain program of a sleeping "
+                        "thread and a read fails the same way there";
+    }
     // A handler installed without SA_RESTART makes the blocked read return
     // EINTR when the timer fires, before any data arrives.
     struct sigaction action {};

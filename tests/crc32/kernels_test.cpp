@@ -12,6 +12,9 @@
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
+#if defined(TALLIX_KERNELS_POWER8) || defined(TALLIX_KERNELS_S390X)
+#include <sys/auxv.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -155,9 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Every, Crc32Kernel, testing::ValuesIn(crc32_kernels().b
 #if defined(TALLIX_KERNELS_X86)
 struct cpuid_feature {
     unsigned leaf;
-    int word; // 1 for EBX, 2 for ECX
+    int word; // 1 for EBX, 2 for ECX, 3 for EDX
     unsigned bit;
 };
+constexpr cpuid_feature SSE2{1, 3, 26};
+constexpr cpuid_feature SSE3{1, 2, 0};
+constexpr cpuid_feature SSSE3{1, 2, 9};
 constexpr cpuid_feature PCLMULQDQ{1, 2, 1};
 constexpr cpuid_feature SSE4_1{1, 2, 19};
 constexpr cpuid_feature OSXSAVE{1, 2, 27};
@@ -201,7 +207,9 @@ std::optional<bool> runs_here(const std::string& kernel)
         return avx;
     }
     if (kernel == "pclmulqdq") {
-        return has(PCLMULQDQ) && has(SSE4_1);
+        // Compiled for SSE4.1, it may use everything up to SSE4.1, and
+        // 32-bit x86 may lack even SSE2.
+        return has(PCLMULQDQ) && has(SSE2) && has(SSE3) && has(SSSE3) && has(SSE4_1);
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
 }
@@ -215,6 +223,24 @@ std::optional<bool> runs_here(const std::string& kernel)
     }
     if (kernel == "arm_crc32") {
         return crc32;
+    }
+    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+#elif defined(TALLIX_KERNELS_POWER8)
+// The program takes VPMSUMD for granted on this target; the system's report
+// of the vector cryptography that it belongs to checks that.
+std::optional<bool> runs_here(const std::string& kernel)
+{
+    if (kernel == "vpmsumd") {
+        return (::getauxval(AT_HWCAP2) & PPC_FEATURE2_HAS_VEC_CRYPTO) != 0;
+    }
+    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+#elif defined(TALLIX_KERNELS_S390X)
+std::optional<bool> runs_here(const std::string& kernel)
+{
+    if (kernel == "vgfm") {
+        return (::getauxval(AT_HWCAP) & HWCAP_S390_VXRS) != 0;
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
 }
@@ -264,7 +290,12 @@ TEST(Crc32Dispatch, ChoosesTheFastestKernelThatTheGivenFeaturesAllow)
         const char* kernel;
     };
     const dispatch_case cases[] = {
+#if defined(TALLIX_KERNELS_POWER8)
+        // Every processor of this target has VPMSUMD.
+        {{}, "vpmsumd"},
+#else
         {{}, "slice16"},
+#endif
 #if defined(TALLIX_KERNELS_X86)
         {{.sse41_pclmulqdq = true}, "pclmulqdq"},
         {{.sse41_pclmulqdq = true, .avx_pclmulqdq = true}, "pclmulqdq_avx"},
@@ -277,6 +308,9 @@ TEST(Crc32Dispatch, ChoosesTheFastestKernelThatTheGivenFeaturesAllow)
         {{.crc32 = false, .pmull = true}, "slice16"},
         {{.crc32 = true, .pmull = false}, "arm_crc32"},
         {{.crc32 = true, .pmull = true}, "pmull"},
+#endif
+#if defined(TALLIX_KERNELS_S390X)
+        {{.vector_facility = true}, "vgfm"},
 #endif
     };
     for (const dispatch_case& c : cases) {

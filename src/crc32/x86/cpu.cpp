@@ -29,11 +29,17 @@ x86_features probe_x86_features()
     unsigned ebx = 0;
     unsigned ecx = 0;
     unsigned edx = 0;
+    // On 32-bit x86 this first asks whether CPUID exists at all.
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
         return found;
     }
-    // The 128-bit registers are saved by every x86-64 system.
-    found.sse41_pclmulqdq = (ecx & bit_PCLMUL) != 0 && (ecx & bit_SSE4_1) != 0;
+    // The 128-bit kernel is compiled for SSE4.1, which lets the compiler use
+    // SSE2 to SSE4.1 as well: x86-64 always has SSE2, 32-bit x86 may lack
+    // even that. Linux enables and saves the 128-bit registers on every
+    // processor that has them, so CPUID's word is enough for them.
+    bool sse2_to_sse41 =
+        (edx & bit_SSE2) != 0 && (ecx & bit_SSE3) != 0 && (ecx & bit_SSSE3) != 0 && (ecx & bit_SSE4_1) != 0;
+    found.sse41_pclmulqdq = sse2_to_sse41 && (ecx & bit_PCLMUL) != 0;
     if (!found.sse41_pclmulqdq || (ecx & bit_OSXSAVE) == 0) {
         return found;
     }

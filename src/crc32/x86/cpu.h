@@ -1,5 +1,6 @@
-// Which vector instructions this x86-64 processor has and its operating
-// system saves across context switches: what the CRC-32 kernels need.
+// Which vector instructions this x86 processor (64- or 32-bit) has and its
+// operating system saves across context switches: what the CRC-32 kernels
+// need.
 #pragma once
 
 struct x86_features {
