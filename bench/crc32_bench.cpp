@@ -90,7 +90,8 @@ const char* const DEFAULT_FLAGS[] = {
 std::vector<unsigned char> sample_data(std::size_t size)
 {
     std::vector<unsigned char> data(size);
-    std::mt19937 generator(1);
+    // The same bytes on every run.
+    std::mt19937 generator(1); // NOLINT(cert-msc32-c,cert-msc51-cpp)
     for (auto& byte : data) {
         byte = static_cast<unsigned char>(generator());
     }
@@ -108,7 +109,7 @@ void run_kernel(benchmark::State& state, crc32_kernel kernel)
     // Each call starts from the last one's register, as file_crc32 chains
     // its blocks.
     std::uint32_t reg = 0xFFFFFFFF;
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
         reg = kernel(reg, data.data(), data.size());
         benchmark::DoNotOptimize(reg);
     }
@@ -178,7 +179,7 @@ private:
     // Nothing for a benchmark that the filter left out.
     void print_row(const std::string& name) const
     {
-        if (gb_per_s_.count(name) == 0) {
+        if (!gb_per_s_.contains(name)) {
             return;
         }
         std::printf("%-20s", name.c_str());
