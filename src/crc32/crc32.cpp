@@ -22,7 +22,6 @@ std::vector<crc32_kernel_info> crc32_kernel_table([[maybe_unused]] const crc32_c
 #if defined(TALLIX_KERNELS_X86)
         {"vpclmulqdq_avx512", crc32_vpclmulqdq_avx512, cpu.avx512_vpclmulqdq},
         {"vpclmulqdq_avx2", crc32_vpclmulqdq_avx2, cpu.avx2_vpclmulqdq},
-        {"pclmulqdq_avx512vl", crc32_pclmulqdq_avx512vl, cpu.avx512vl_pclmulqdq},
         {"pclmulqdq_avx", crc32_pclmulqdq_avx, cpu.avx_pclmulqdq},
         {"pclmulqdq", crc32_pclmulqdq, cpu.sse41_pclmulqdq},
 #endif

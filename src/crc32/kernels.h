@@ -27,11 +27,10 @@ std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::
 std::uint32_t crc32_slice16(std::uint32_t reg, const unsigned char* data, std::size_t size);
 
 #if defined(TALLIX_KERNELS_X86)
-// Carry-less multiply folding on 128-bit vectors (legacy-encoded,
-// VEX-encoded and EVEX-encoded), 256- and 512-bit vectors.
+// Carry-less multiply folding on 128-bit vectors (legacy-encoded and
+// VEX-encoded), 256- and 512-bit vectors.
 std::uint32_t crc32_pclmulqdq(std::uint32_t reg, const unsigned char* data, std::size_t size);
 std::uint32_t crc32_pclmulqdq_avx(std::uint32_t reg, const unsigned char* data, std::size_t size);
-std::uint32_t crc32_pclmulqdq_avx512vl(std::uint32_t reg, const unsigned char* data, std::size_t size);
 std::uint32_t crc32_vpclmulqdq_avx2(std::uint32_t reg, const unsigned char* data, std::size_t size);
 std::uint32_t crc32_vpclmulqdq_avx512(std::uint32_t reg, const unsigned char* data, std::size_t size);
 #endif

@@ -164,7 +164,6 @@ constexpr cpuid_feature OSXSAVE{1, 2, 27};
 constexpr cpuid_feature AVX{1, 2, 28};
 constexpr cpuid_feature AVX2{7, 1, 5};
 constexpr cpuid_feature AVX512F{7, 1, 16};
-constexpr cpuid_feature AVX512VL{7, 1, 31};
 constexpr cpuid_feature VPCLMULQDQ{7, 2, 10};
 
 bool has(cpuid_feature feature)
@@ -197,9 +196,6 @@ std::optional<bool> runs_here(const std::string& kernel)
     }
     if (kernel == "vpclmulqdq_avx2") {
         return avx && has(VPCLMULQDQ) && has(AVX2);
-    }
-    if (kernel == "pclmulqdq_avx512vl") {
-        return avx && has(AVX512F) && has(AVX512VL) && saves(0xE6);
     }
     if (kernel == "pclmulqdq_avx") {
         return avx;
@@ -272,13 +268,8 @@ TEST(Crc32Dispatch, ChoosesTheFastestKernelThatTheGivenFeaturesAllow)
 #if defined(TALLIX_KERNELS_X86)
         {{.sse41_pclmulqdq = true}, "pclmulqdq"},
         {{.sse41_pclmulqdq = true, .avx_pclmulqdq = true}, "pclmulqdq_avx"},
-        {{.sse41_pclmulqdq = true, .avx_pclmulqdq = true, .avx512vl_pclmulqdq = true}, "pclmulqdq_avx512vl"},
         {{.sse41_pclmulqdq = true, .avx_pclmulqdq = true, .avx2_vpclmulqdq = true}, "vpclmulqdq_avx2"},
-        {{.sse41_pclmulqdq = true,
-          .avx_pclmulqdq = true,
-          .avx512vl_pclmulqdq = true,
-          .avx2_vpclmulqdq = true,
-          .avx512_vpclmulqdq = true},
+        {{.sse41_pclmulqdq = true, .avx_pclmulqdq = true, .avx2_vpclmulqdq = true, .avx512_vpclmulqdq = true},
          "vpclmulqdq_avx512"},
 #endif
 #if defined(TALLIX_KERNELS_ARM64)

@@ -41,16 +41,11 @@ x86_features probe_x86_features()
     bool ymm_saved = (saved & (XCR0_SSE | XCR0_AVX)) == (XCR0_SSE | XCR0_AVX);
     bool zmm_saved = ymm_saved && (saved & XCR0_AVX512) == XCR0_AVX512;
     found.avx_pclmulqdq = ymm_saved && (ecx & bit_AVX) != 0;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) {
-        return found;
-    }
-    bool avx512 = found.avx_pclmulqdq && zmm_saved && (ebx & bit_AVX512F) != 0;
-    found.avx512vl_pclmulqdq = avx512 && (ebx & bit_AVX512VL) != 0;
-    if ((ecx & bit_VPCLMULQDQ) == 0) {
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_VPCLMULQDQ) == 0) {
         return found;
     }
     // Their last lanes take the VEX encoding of the 128-bit operations.
     found.avx2_vpclmulqdq = found.avx_pclmulqdq && (ebx & bit_AVX2) != 0;
-    found.avx512_vpclmulqdq = avx512;
+    found.avx512_vpclmulqdq = found.avx_pclmulqdq && zmm_saved && (ebx & bit_AVX512F) != 0;
     return found;
 }

@@ -3,11 +3,10 @@
 #pragma once
 
 struct x86_features {
-    bool sse41_pclmulqdq = false;    // PCLMULQDQ and SSE4.1
-    bool avx_pclmulqdq = false;      // PCLMULQDQ and AVX, and the 256-bit registers are saved
-    bool avx512vl_pclmulqdq = false; // and AVX-512F and VL, and the 512-bit and mask registers are saved
-    bool avx2_vpclmulqdq = false;    // VPCLMULQDQ, AVX and AVX2, and the 256-bit registers are saved
-    bool avx512_vpclmulqdq = false;  // VPCLMULQDQ, AVX and AVX-512F, and all their registers are saved
+    bool sse41_pclmulqdq = false;   // PCLMULQDQ and SSE4.1
+    bool avx_pclmulqdq = false;     // PCLMULQDQ and AVX, and the 256-bit registers are saved
+    bool avx2_vpclmulqdq = false;   // and the 256-bit registers are saved
+    bool avx512_vpclmulqdq = false; // and the 512-bit and mask registers are saved
 };
 
 x86_features probe_x86_features();
