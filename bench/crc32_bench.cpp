@@ -1,19 +1,22 @@
-// Throughput of every CRC-32 kernel beside the public CRC-32 libraries:
-// zlib's crc32, and libdeflate's and ISA-L's where they were found when
-// building. Each buffer size is timed in rounds, every kernel once a round
-// in turn, so that a burst of load from elsewhere on the machine touches all
-// of them alike; the table gives the median GB/s of the rounds and each
-// kernel's ratio to the fastest library at that size.
-//
-//   crc32_bench [ROUNDS]    (default 15)
+// Throughput of every CRC-32 kernel that this processor runs, beside the
+// public CRC-32 libraries: zlib's crc32, and libdeflate's and ISA-L's where
+// they were found when building. By default each benchmark is repeated, the
+// repetitions of all of them run in random order, so that a burst of load
+// from elsewhere on the machine touches all alike, and the median of each
+// is reported; the table at the end gives each median in GB/s with its
+// ratio to the fastest library at that size. Google Benchmark's own flags
+// override those defaults.
+#include <unistd.h>
 #include <zlib.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernels.h"
@@ -23,6 +26,12 @@
 #endif
 #if defined(TALLIX_BENCH_ISAL)
 #include <isa-l/crc.h>
+#if defined(TALLIX_KERNELS_X86)
+// ISA-L's 128-bit AVX folding, which its dispatcher passes over where the
+// processor has 512-bit folding: exported beside crc32_gzip_refl, with the
+// same arguments, though its header does not declare it.
+extern "C" std::uint32_t crc32_gzip_refl_by8_02(std::uint32_t init_crc, const unsigned char* buf, std::uint64_t len);
+#endif
 #endif
 
 namespace {
@@ -46,144 +55,198 @@ std::uint32_t isal_kernel(std::uint32_t reg, const unsigned char* data, std::siz
 {
     return ~::crc32_gzip_refl(~reg, data, size);
 }
+#if defined(TALLIX_KERNELS_X86)
+std::uint32_t isal_by8_02_kernel(std::uint32_t reg, const unsigned char* data, std::size_t size)
+{
+    return ~::crc32_gzip_refl_by8_02(~reg, data, size);
+}
+#endif
 #endif
 
-const crc32_kernel_info LIBRARIES[] = {
-    {"zlib", zlib_kernel, true},
+std::vector<crc32_kernel_info> libraries()
+{
+    std::vector<crc32_kernel_info> found = {{"zlib", zlib_kernel, true}};
 #if defined(TALLIX_BENCH_LIBDEFLATE)
-    {"libdeflate", libdeflate_kernel, true},
+    found.push_back({"libdeflate", libdeflate_kernel, true});
 #endif
 #if defined(TALLIX_BENCH_ISAL)
-    {"isa-l", isal_kernel, true},
+    found.push_back({"isa-l", isal_kernel, true});
+#if defined(TALLIX_KERNELS_X86)
+    found.push_back({"isa-l-by8_02", isal_by8_02_kernel, probe_x86_features().avx_pclmulqdq});
 #endif
-};
-
-constexpr std::size_t SIZES[] = {256, 1 << 10, 4 << 10, 16 << 10, 1 << 20};
-
-// Bytes checksummed per timing: enough to dwarf the clock's own cost at the
-// fastest kernel, little enough that a round stays short at the slowest.
-constexpr std::size_t BYTES_PER_TIMING = 16 << 20;
-
-struct contender {
-    crc32_kernel_info kernel;
-    bool library;
-};
-
-// GB/s of calls back to back over data, each from the last one's register,
-// as file_crc32 chains its blocks.
-double time_calls(crc32_kernel kernel, const std::vector<unsigned char>& data)
-{
-    std::size_t calls = std::max<std::size_t>(1, BYTES_PER_TIMING / data.size());
-    std::uint32_t reg = 0xFFFFFFFF;
-    auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < calls; ++i) {
-        reg = kernel(reg, data.data(), data.size());
-    }
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    // The register counts as used, so that the calls cannot be dropped.
-    __asm__ volatile("" : : "r"(reg));
-    return static_cast<double>(calls * data.size()) / elapsed.count() / 1e9;
+#endif
+    return found;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+constexpr std::int64_t SIZES[] = {256, 1 << 10, 4 << 10, 16 << 10, 1 << 20};
+
+// Used unless the command line says otherwise.
+const char* const DEFAULT_FLAGS[] = {
+    "--benchmark_repetitions=9",
+    "--benchmark_enable_random_interleaving=true",
+    "--benchmark_min_time=0.05",
+};
 
 std::vector<unsigned char> sample_data(std::size_t size)
 {
     std::vector<unsigned char> data(size);
-    std::mt19937 generator(1);
+    // The same bytes on every run.
+    std::mt19937 generator(1); // NOLINT(cert-msc32-c,cert-msc51-cpp)
     for (auto& byte : data) {
         byte = static_cast<unsigned char>(generator());
     }
     return data;
 }
 
-// A kernel that disagrees with the byte loop would be timed for nothing.
-bool agrees_with_byte_loop(const contender& entry, const std::vector<unsigned char>& data)
+void run_kernel(benchmark::State& state, crc32_kernel kernel)
 {
-    return entry.kernel.function(0x12345678, data.data(), data.size()) ==
-           crc32_bytewise(0x12345678, data.data(), data.size());
+    std::vector<unsigned char> data = sample_data(static_cast<std::size_t>(state.range(0)));
+    // A kernel that disagrees with the byte loop would be timed for nothing.
+    if (kernel(0x12345678, data.data(), data.size()) != crc32_bytewise(0x12345678, data.data(), data.size())) {
+        state.SkipWithError("wrong CRC-32");
+        return;
+    }
+    // Each call starts from the last one's register, as file_crc32 chains
+    // its blocks.
+    std::uint32_t reg = 0xFFFFFFFF;
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
+        reg = kernel(reg, data.data(), data.size());
+        benchmark::DoNotOptimize(reg);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+std::string size_label(std::int64_t size)
+{
+    return size >= (1 << 20) ? std::to_string(size >> 20) + " MiB"
+           : size >= 1024    ? std::to_string(size >> 10) + " KiB"
+                             : std::to_string(size) + " B";
+}
+
+// The console report cut to one line per benchmark (the median, where
+// repeated), then the table of medians and ratios, and the kernels not run.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    ratio_reporter(std::vector<std::string> kernels, std::vector<std::string> libraries,
+                   std::vector<std::string> not_run)
+        : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular), kernels_(std::move(kernels)),
+          libraries_(std::move(libraries)), not_run_(std::move(not_run))
+    {}
+
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        std::vector<Run> summaries;
+        for (const Run& run : reports) {
+            if (run.repetitions > 1 ? run.aggregate_name == "median" : run.run_type == Run::RT_Iteration) {
+                summaries.push_back(run);
+                auto rate = run.counters.find("bytes_per_second");
+                if (!run.error_occurred && rate != run.counters.end()) {
+                    gb_per_s_[run.run_name.function_name][std::stoll(run.run_name.args)] = rate->second.value / 1e9;
+                }
+            }
+        }
+        ConsoleReporter::ReportRuns(summaries);
+    }
+
+    void Finalize() override
+    {
+        std::printf("\nCRC-32: median GB/s, and ratio to the fastest library at each size\n%-20s", "");
+        for (std::int64_t size : SIZES) {
+            std::printf("%15s", size_label(size).c_str());
+        }
+        std::printf("\n");
+        for (const std::vector<std::string>* group : {&kernels_, &libraries_}) {
+            for (const std::string& name : *group) {
+                print_row(name);
+            }
+        }
+        for (const std::string& name : not_run_) {
+            std::printf("%-20snot run: this processor or its system lacks the instructions\n", name.c_str());
+        }
+    }
+
+private:
+    double rate(const std::string& name, std::int64_t size) const
+    {
+        auto kernel = gb_per_s_.find(name);
+        if (kernel == gb_per_s_.end()) {
+            return 0;
+        }
+        auto found = kernel->second.find(size);
+        return found == kernel->second.end() ? 0 : found->second;
+    }
+
+    // Nothing for a benchmark that the filter left out.
+    void print_row(const std::string& name) const
+    {
+        if (!gb_per_s_.contains(name)) {
+            return;
+        }
+        std::printf("%-20s", name.c_str());
+        for (std::int64_t size : SIZES) {
+            double best_library = 0;
+            for (const std::string& library : libraries_) {
+                best_library = std::max(best_library, rate(library, size));
+            }
+            double own = rate(name, size);
+            if (own == 0) {
+                std::printf("%15s", "-");
+            } else if (best_library == 0) {
+                std::printf("%8.2f %6s", own, "");
+            } else {
+                std::printf("%8.2f %5.2fx", own, own / best_library);
+            }
+        }
+        std::printf("\n");
+    }
+
+    std::vector<std::string> kernels_;
+    std::vector<std::string> libraries_;
+    std::vector<std::string> not_run_;
+    // GB/s by benchmark name and size.
+    std::map<std::string, std::map<std::int64_t, double>> gb_per_s_;
+};
+
+// Registers the entries that this processor runs, at every size; returns
+// their names, and adds the others' to not_run.
+std::vector<std::string> register_all(const std::vector<crc32_kernel_info>& entries, std::vector<std::string>& not_run)
+{
+    std::vector<std::string> names;
+    for (const crc32_kernel_info& entry : entries) {
+        if (!entry.supported) {
+            not_run.emplace_back(entry.name);
+            continue;
+        }
+        names.emplace_back(entry.name);
+        benchmark::internal::Benchmark* benchmark =
+            benchmark::RegisterBenchmark(entry.name, run_kernel, entry.function);
+        for (std::int64_t size : SIZES) {
+            benchmark->Arg(size);
+        }
+    }
+    return names;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
-    if (argc > 2 || rounds < 1) {
-        std::fprintf(stderr, "usage: crc32_bench [ROUNDS]\n");
+    std::vector<char*> arguments = {argv[0]};
+    for (const char* flag : DEFAULT_FLAGS) {
+        arguments.push_back(const_cast<char*>(flag)); // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    }
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 2;
     }
-    std::vector<contender> contenders;
+
     std::vector<std::string> not_run;
-    for (const crc32_kernel_info& kernel : crc32_kernels()) {
-        if (kernel.supported) {
-            contenders.push_back({kernel, false});
-        } else {
-            not_run.emplace_back(kernel.name);
-        }
-    }
-    for (const crc32_kernel_info& library : LIBRARIES) {
-        contenders.push_back({library, true});
-    }
-
-    std::vector<std::vector<unsigned char>> buffers;
-    for (std::size_t size : SIZES) {
-        buffers.push_back(sample_data(size));
-        for (const contender& entry : contenders) {
-            if (!agrees_with_byte_loop(entry, buffers.back())) {
-                std::fprintf(stderr, "crc32_bench: %s gives a wrong CRC-32 on %zu bytes\n", entry.kernel.name, size);
-                return 1;
-            }
-        }
-    }
-    // rates[k][s][r]: GB/s of contender k at size s in round r. The sizes
-    // take turns within a round too, so that no size meets a quiet spell
-    // that another misses.
-    std::vector<std::vector<std::vector<double>>> rates(contenders.size(),
-                                                        std::vector<std::vector<double>>(buffers.size()));
-    for (int round = 0; round < rounds; ++round) {
-        for (std::size_t s = 0; s < buffers.size(); ++s) {
-            for (std::size_t k = 0; k < contenders.size(); ++k) {
-                rates[k][s].push_back(time_calls(contenders[k].kernel.function, buffers[s]));
-            }
-        }
-    }
-    std::vector<std::vector<double>> rate(contenders.size());
-    for (std::size_t k = 0; k < contenders.size(); ++k) {
-        for (const std::vector<double>& samples : rates[k]) {
-            rate[k].push_back(median(samples));
-        }
-    }
-
-    std::printf("CRC-32, median GB/s of %d interleaved rounds, and ratio to the fastest library at each size\n",
-                rounds);
-    std::printf("%-20s", "");
-    for (std::size_t size : SIZES) {
-        std::string label = size >= (1 << 20) ? std::to_string(size >> 20) + " MiB"
-                            : size >= 1024    ? std::to_string(size >> 10) + " KiB"
-                                              : std::to_string(size) + " B";
-        std::printf("%15s", label.c_str());
-    }
-    std::printf("\n");
-    for (std::size_t k = 0; k < contenders.size(); ++k) {
-        std::printf("%-20s", contenders[k].kernel.name);
-        for (std::size_t s = 0; s < std::size(SIZES); ++s) {
-            double best_library = 0;
-            for (std::size_t other = 0; other < contenders.size(); ++other) {
-                if (contenders[other].library) {
-                    best_library = std::max(best_library, rate[other][s]);
-                }
-            }
-            std::printf("%8.2f %5.2fx", rate[k][s], rate[k][s] / best_library);
-        }
-        std::printf("\n");
-    }
-    for (const std::string& name : not_run) {
-        std::printf("%-20snot run: this processor or its system lacks the instructions\n", name.c_str());
-    }
+    std::vector<crc32_kernel_info> kernels(crc32_kernels().begin(), crc32_kernels().end());
+    std::vector<std::string> kernel_names = register_all(kernels, not_run);
+    std::vector<std::string> library_names = register_all(libraries(), not_run);
+    ratio_reporter reporter(std::move(kernel_names), std::move(library_names), std::move(not_run));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
 }

@@ -2,6 +2,8 @@
 // spaces against underscores.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,16 @@ bool names_match_nocase(std::string_view a, std::string_view b);
 // Returns 0 when the directory cannot be opened, after reporting it under
 // dir_text (except at quiet level exactly 2); otherwise 1, whether anything
 // matched or not. A failure part-way through reading the directory ends it
-// silently. What one reading gives is kept for later calls for as long as
-// the directory's status shows it unchanged.
+// silently. On the file systems that reading_can_be_kept knows, what one
+// whole reading gives is kept for later calls for as long as the
+// directory's status shows it unchanged; wherever it cannot be kept, or
+// memory for it runs out, every call reads the directory.
 int resolve_name_nocase(std::string& name, const std::string& dir_text);
+
+// Whether a reading of a directory may answer later lookups: the file
+// system (statfs's f_type) is one known to move a directory's change time
+// on every entry change, from a clock comparable with this machine's, and
+// the change time seen before the reading lies far enough before start,
+// the coarse clock read before that, that no later change can leave it as
+// it is.
+bool reading_can_be_kept(std::uint32_t file_system_type, const timespec& change, const timespec& start);

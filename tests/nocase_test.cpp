@@ -3,15 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "failing_readdir.h"
 #include "settled_directory.h"
 
 namespace {
@@ -45,6 +50,60 @@ TEST(NamesMatchNocase, FoldsOnlyAsciiLettersAndSpaceWithUnderscore)
     for (const auto& c : cases) {
         EXPECT_EQ(names_match_nocase(c.a, c.b), c.match) << c.a << " ~ " << c.b;
         EXPECT_EQ(names_match_nocase(c.b, c.a), c.match) << c.b << " ~ " << c.a;
+    }
+}
+
+struct keep_case {
+    const char* what;
+    std::uint32_t file_system;
+    timespec change;
+    bool kept;
+};
+
+// A reading is kept only on a file system that moves a directory's change
+// time on every entry change, where no user can set it, and only when that
+// time lies two seconds before the clock read ahead of the reading: the
+// coarsest step of a second, and a second more for a leap second, during
+// which the clock repeats one. No later change can then be stamped with the
+// time that was seen.
+TEST(ReadingCanBeKept, OnlyOnKnownFileSystemsAndOnlyOnceTheChangeTimeHasSettled)
+{
+    const timespec start{1'000'001, 200'000'000};
+    const timespec long_ago{1'000'001 - 3600, 0};
+    const keep_case cases[] = {
+        {"ext2, ext3, ext4", EXT4_SUPER_MAGIC, long_ago, true},
+        {"XFS", XFS_SUPER_MAGIC, long_ago, true},
+        {"Btrfs", BTRFS_SUPER_MAGIC, long_ago, true},
+        {"tmpfs", TMPFS_MAGIC, long_ago, true},
+        {"F2FS", F2FS_SUPER_MAGIC, long_ago, true},
+        {"exactly two seconds before", EXT4_SUPER_MAGIC, {999'999, 200'000'000}, true},
+        {"a nanosecond less", EXT4_SUPER_MAGIC, {999'999, 200'000'001}, false},
+        // ext4 with 128-byte inodes keeps whole seconds: a change at
+        // 1,000,000.9, in a second that a leap second then repeats, and
+        // one at 1,000,001.3 are both stamped 1,000,000.
+        {"in the second before the clock's", EXT4_SUPER_MAGIC, {1'000'000, 0}, false},
+        {"one and a half seconds before", TMPFS_MAGIC, {999'999, 700'000'000}, false},
+        {"in the second before that", EXT4_SUPER_MAGIC, {999'999, 0}, true},
+        // Zero is what a file system that keeps no time reports, as the
+        // root of a FAT volume does.
+        {"a change time of zero", EXT4_SUPER_MAGIC, {0, 0}, false},
+        {"a change time before the epoch", EXT4_SUPER_MAGIC, {-5, 0}, false},
+        {"a change time ahead of the clock", EXT4_SUPER_MAGIC, {1'000'005, 0}, false},
+        // FAT's one time per entry follows a modification time put back.
+        {"FAT", MSDOS_SUPER_MAGIC, long_ago, false},
+        {"exFAT", EXFAT_SUPER_MAGIC, long_ago, false},
+        {"FUSE", FUSE_SUPER_MAGIC, long_ago, false},
+        {"NFS", NFS_SUPER_MAGIC, long_ago, false},
+        {"SMB/CIFS", CIFS_SUPER_MAGIC, long_ago, false},
+        {"SMB2", SMB2_SUPER_MAGIC, long_ago, false},
+        {"9p", V9FS_MAGIC, long_ago, false},
+        {"overlayfs", OVERLAYFS_SUPER_MAGIC, long_ago, false},
+        {"Ceph", CEPH_SUPER_MAGIC, long_ago, false},
+        {"ramfs, not on the list", RAMFS_MAGIC, long_ago, false},
+        {"an unknown type", 0x12345678, long_ago, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reading_can_be_kept(c.file_system, c.change, start), c.kept) << c.what;
     }
 }
 
@@ -101,6 +160,80 @@ protected:
     std::filesystem::path home_;
     std::string path_;
 };
+
+// Whether tallix keeps a settled reading of the current directory, which
+// the tests of the kept index need.
+bool readings_kept_here(std::string& why_not)
+{
+    struct statfs file_system {};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (::statfs(".", &file_system) != 0) {
+        why_not = "statfs failed";
+        return false;
+    }
+    char type[16];
+    std::snprintf(type, sizeof type, "%#lx", static_cast<unsigned long>(file_system.f_type));
+    why_not = "the temporary directory is on a file system (type " + std::string(type) +
+              ") whose readings tallix never keeps; set TMPDIR to one on ext4, XFS, Btrfs or tmpfs";
+    return reading_can_be_kept(static_cast<std::uint32_t>(file_system.f_type), {1, 0}, now);
+}
+
+// Once a reading is kept, a lookup answers from it for as long as the
+// directory's change time stays the same. These changes come after such a
+// reading and must each be seen by the next lookup: a new file in a
+// directory whose modification time was put back (as tar and rsync do after
+// filling one), which only the change time shows; a file gone by the next
+// kept reading, which leaves nothing of the earlier one behind, even when it
+// fails part-way; and that failure, after which the reading answers its own
+// lookup as a scan would, but is not kept for the next.
+TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    create_file("alpha");
+    create_file("gamma");
+    auto settle = [] { wait_until_settled("."); };
+    auto create_keeping_mtime = [](const char* name) {
+        return [name] {
+            struct stat before {};
+            ::stat(".", &before);
+            create_file(name);
+            const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            ::utimensat(AT_FDCWD, ".", times, 0);
+        };
+    };
+    // The next reading, once the directory has settled, fails just before
+    // it would deliver the entry.
+    auto remove_then_fail_before = [&](const char* removed, const char* entry) {
+        return [&, removed, entry] {
+            std::remove(removed);
+            settle();
+            std::vector<std::string> order = entries_here();
+            fail_readdir_after(static_cast<std::size_t>(std::find(order.begin(), order.end(), entry) - order.begin()));
+        };
+    };
+    auto nothing = [] {};
+    struct step {
+        std::function<void()> change;
+        const char* listed;
+        const char* found;
+    };
+    const step steps[] = {
+        {settle, "ALPHA", "alpha"},
+        {create_keeping_mtime("Beta"), "BETA", "Beta"},
+        {remove_then_fail_before("alpha", "gamma"), "ALPHA", "ALPHA"},
+        {nothing, "GAMMA", "gamma"},
+    };
+    for (const step& s : steps) {
+        s.change();
+        std::string name = s.listed;
+        EXPECT_EQ(resolve_name_nocase(name, path_), 1);
+        EXPECT_EQ(name, s.found) << "listed " << s.listed;
+    }
+}
 
 // Names of one to three bytes from a few letters in both cases, a space,
 // an underscore and a byte that folds to nothing else, so that generated

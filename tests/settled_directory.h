@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-// tallix trusts a reading only when the directory's change time lies more
-// than the coarsest timestamp step of any file system (two seconds) before
-// it. Without this wait every lookup in a freshly made directory would read
-// it again, and a test would never reach the kept index.
+// tallix trusts a reading only when the directory's change time lies two
+// seconds before it (a timestamp step of a second, and a leap second).
+// Without this wait every lookup in a freshly made directory would read it
+// again, and a test would never reach the kept index.
 inline void wait_until_settled(const std::string& directory)
 {
     for (;;) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "emulator.h"
+#include "mounted_file_system.h"
 #include "reference_crc32.h"
 #include "report_text.h"
 #include "run_tallix.h"
@@ -475,6 +476,34 @@ TEST_F(Verify, IgnoreCaseSeesTheDirectoryAsItIsAtEachLookup)
     expect_result(run.get(), {expected, SUMMARY_ERRORS, 1}, "listing fed step by step");
 }
 
+// On a FUSE file system whose directory times never change, as many report
+// them, nothing in the directory's status shows that an entry came or went,
+// so every lookup reads the directory: a file renamed between two lines of
+// the listing is found under its new name.
+TEST_F(Verify, IgnoreCaseReadsADirectoryWhoseTimesNeverChangeAtEveryLookup)
+{
+    std::string data = dir.make_dir("data");
+    mounted_file_system fixed_times(data);
+    if (!fixed_times.mounted()) {
+        GTEST_SKIP() << fixed_times.why_not();
+    }
+    dir.write("data/Alpha", "alpha");
+    dir.write("data/sync", "");
+    ASSERT_EQ(::mkfifo((dir.path() + "/listing").c_str(), 0600), 0);
+
+    run_request request = request_for({"-i", "-f", "listing", "-C", "data"});
+    auto run = std::async(std::launch::async, [&request] { return run_tallix(request); });
+    {
+        listing_feed feed(dir.path() + "/listing", data);
+        EXPECT_TRUE(feed.send("ALPHA " + crc_of("alpha") + "\n"));
+        std::remove((data + "/Alpha").c_str());
+        dir.write("data/alpha", "alpha");
+        EXPECT_TRUE(feed.send("ALPHA " + crc_of("alpha") + "\n"));
+    }
+    std::string twice = padded("ALPHA") + "OK\n" + padded("sync") + "OK\n";
+    expect_result(run.get(), {banner("listing") + twice + twice, SUMMARY_OK, 0}, "a file renamed on a FUSE mount");
+}
+
 TEST_F(Verify, ListingsThatTallixWritesVerify)
 {
     // A path of 4,000 bytes through directories of the longest names the
@@ -645,6 +674,56 @@ TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
             << "under a cap of " << cap << " bytes: status " << result.status << ", standard error ending "
             << result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 120));
         EXPECT_TRUE(result.out.empty() || result.out == SUMMARY_ERRORS) << "under a cap of " << cap << " bytes";
+    }
+}
+
+// What -i keeps of a settled directory is an optimisation, never a new way
+// to fail: under caps on the address space from one at which reading the
+// directory for each lookup fits, but keeping its names does not, to one at
+// which both fit, every run gives the same answers and messages.
+TEST_F(Verify, IgnoreCaseWithoutMemoryToKeepTheDirectoryReadsItForEachLookup)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than these caps allow";
+#endif
+    if (!EMULATOR.empty()) {
+        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    }
+    // 3,000 names of 250 bytes: some 750 KB to keep, against a reading of
+    // 32 KiB at a time.
+    constexpr int FILES = 3000;
+    auto name_of = [](int number, char letter, char separator) {
+        std::string digits = std::to_string(100000 + number);
+        return std::string(243, letter) + separator + digits;
+    };
+    for (int number = 0; number < FILES; ++number) {
+        dir.write("many/" + name_of(number, 'x', '_'), "");
+    }
+    std::string listing;
+    for (int number : {0, FILES / 2, FILES - 1}) {
+        listing += name_of(number, 'X', ' ') + " 00000000\n";
+    }
+    std::string missing = name_of(FILES, 'X', ' ');
+    dir.write("lookups.sfv", listing + missing + " 00000000\n");
+    dir.write("empty.sfv", "");
+    wait_until_settled(dir.path() + "/many");
+
+    auto run_capped = [&](const std::vector<std::string>& arguments, std::size_t cap) {
+        run_request request = request_for(arguments);
+        request.address_space = cap;
+        return run_tallix(request);
+    };
+    constexpr std::size_t STEP = 128 << 10;
+    std::size_t least = STEP;
+    while (run_capped({"-f", "empty.sfv"}, least).status != 0) {
+        least += STEP;
+        ASSERT_LT(least, std::size_t{256} << 20) << "tallix does not start under any cap";
+    }
+    const expected_run expected{error_line(missing, ENOENT), "", 1};
+    expect_run({"-q", "-i", "-f", "lookups.sfv", "-C", "many"}, expected);
+    for (std::size_t cap = least + 2 * STEP; cap < least + (std::size_t{2} << 20); cap += STEP) {
+        expect_result(run_capped({"-q", "-i", "-f", "lookups.sfv", "-C", "many"}, cap), expected,
+                      "under a cap of " + std::to_string(cap) + " bytes");
     }
 }
 

@@ -29,6 +29,12 @@ std::vector<crc32_kernel_info> crc32_kernel_table([[maybe_unused]] const crc32_c
         {"pmull", crc32_pmull, cpu.pmull && cpu.crc32},
         {"arm_crc32", crc32_arm_crc32, cpu.crc32},
 #endif
+#if defined(TALLIX_KERNELS_POWER8)
+        {"vpmsumd", crc32_vpmsumd, true},
+#endif
+#if defined(TALLIX_KERNELS_S390X)
+        {"vgfm", crc32_vgfm, cpu.vector_facility},
+#endif
         {"slice16", crc32_slice16, true},
     };
     return {std::begin(kernels), std::end(kernels)};
@@ -40,6 +46,8 @@ std::span<const crc32_kernel_info> crc32_kernels()
     static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_x86_features());
 #elif defined(TALLIX_KERNELS_ARM64)
     static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_arm_features());
+#elif defined(TALLIX_KERNELS_S390X)
+    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_s390_features());
 #else
     static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table({});
 #endif

@@ -15,6 +15,9 @@
 #if defined(TALLIX_KERNELS_ARM64)
 #include "arm/cpu.h"
 #endif
+#if defined(TALLIX_KERNELS_S390X)
+#include "s390/cpu.h"
+#endif
 
 // A kernel advances the raw CRC register over size bytes; it neither presets
 // nor complements it.
@@ -42,6 +45,16 @@ std::uint32_t crc32_pmull(std::uint32_t reg, const unsigned char* data, std::siz
 std::uint32_t crc32_arm_crc32(std::uint32_t reg, const unsigned char* data, std::size_t size);
 #endif
 
+#if defined(TALLIX_KERNELS_POWER8)
+// Carry-less multiply folding on 128-bit vectors, POWER8's VPMSUMD.
+std::uint32_t crc32_vpmsumd(std::uint32_t reg, const unsigned char* data, std::size_t size);
+#endif
+
+#if defined(TALLIX_KERNELS_S390X)
+// Carry-less multiply folding on 128-bit vectors, the vector facility's VGFM.
+std::uint32_t crc32_vgfm(std::uint32_t reg, const unsigned char* data, std::size_t size);
+#endif
+
 struct crc32_kernel_info {
     const char* name;
     crc32_kernel function;
@@ -53,6 +66,8 @@ struct crc32_kernel_info {
 using crc32_cpu_features = x86_features;
 #elif defined(TALLIX_KERNELS_ARM64)
 using crc32_cpu_features = arm_features;
+#elif defined(TALLIX_KERNELS_S390X)
+using crc32_cpu_features = s390_features;
 #else
 struct crc32_cpu_features {};
 #endif

@@ -12,6 +12,9 @@
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
+#if defined(TALLIX_KERNELS_POWER8) || defined(TALLIX_KERNELS_S390X)
+#include <sys/auxv.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,24 @@ std::optional<bool> runs_here(const std::string& kernel)
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
 }
+#elif defined(TALLIX_KERNELS_POWER8)
+// The program takes VPMSUMD for granted on this target; the system's report
+// of the vector cryptography that it belongs to checks that.
+std::optional<bool> runs_here(const std::string& kernel)
+{
+    if (kernel == "vpmsumd") {
+        return (::getauxval(AT_HWCAP2) & PPC_FEATURE2_HAS_VEC_CRYPTO) != 0;
+    }
+    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+#elif defined(TALLIX_KERNELS_S390X)
+std::optional<bool> runs_here(const std::string& kernel)
+{
+    if (kernel == "vgfm") {
+        return (::getauxval(AT_HWCAP) & HWCAP_S390_VXRS) != 0;
+    }
+    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
 #else
 std::optional<bool> runs_here(const std::string& kernel)
 {
@@ -269,7 +290,12 @@ TEST(Crc32Dispatch, ChoosesTheFastestKernelThatTheGivenFeaturesAllow)
         const char* kernel;
     };
     const dispatch_case cases[] = {
+#if defined(TALLIX_KERNELS_POWER8)
+        // Every processor of this target has VPMSUMD.
+        {{}, "vpmsumd"},
+#else
         {{}, "slice16"},
+#endif
 #if defined(TALLIX_KERNELS_X86)
         {{.sse41_pclmulqdq = true}, "pclmulqdq"},
         {{.sse41_pclmulqdq = true, .avx_pclmulqdq = true}, "pclmulqdq_avx"},
@@ -282,6 +308,9 @@ TEST(Crc32Dispatch, ChoosesTheFastestKernelThatTheGivenFeaturesAllow)
         {{.crc32 = false, .pmull = true}, "slice16"},
         {{.crc32 = true, .pmull = false}, "arm_crc32"},
         {{.crc32 = true, .pmull = true}, "pmull"},
+#endif
+#if defined(TALLIX_KERNELS_S390X)
+        {{.vector_facility = true}, "vgfm"},
 #endif
     };
     for (const dispatch_case& c : cases) {

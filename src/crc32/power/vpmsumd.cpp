@@ -1,0 +1,136 @@
+// CRC-32 by carry-less multiplication on POWER8 (VPMSUMD), little-endian.
+// A unit of its own for its vector operations; POWER8 is the baseline of
+// little-endian 64-bit POWER, so it needs no flags and no probe.
+//
+// The folding is the one derived in fold.h, with its constants. VPMSUMD
+// multiplies the two 64-bit halves of one vector by those of another and
+// adds the two products: (a0 * b0) + (a1 * b1), one whole fold step. In
+// little-endian element order a 16-byte load holds the data as x86-64 sees
+// it: element 0 the first 8 bytes, the low half of the 128-bit value, whose
+// bit k is the coefficient x^(127-k). The product of two 64-bit halves
+// fills bits 0 to 126 in the same way, so element 0 of the multipliers is
+// the constant for the first half, x^(d+31) mod P, and element 1 that for
+// the second, x^(d-33) mod P. Eight lanes are folded at a time.
+//
+// The last lane, v = h * x^64 + l (h the first 8 bytes), leaves the register
+// v * x^32 mod P. Multiplying a half by the constant 1 places it unchanged in
+// bits 0 to 63, which lets each step below take one VPMSUMD for a product
+// and an addition.
+//   128 -> 96 bits: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
+//     In a 96-bit frame the 95-bit product h * c stands for h * c * x, so c
+//     is x^95 mod P, and l * x^32 is l itself in bits 0 to 63:
+//     S = (h * x^95 mod P) + (l * 1), multipliers {x^95 mod P, 1}.
+//   96 -> 64 bits: S = s * x^64 + t, s its bits 0 to 31 and t its bits 32 to
+//     95. s * x^64 becomes s * (x^64 mod P), whose 63-bit product again
+//     stands for one degree more, so x^63 mod P; t moves down to bits 0 to
+//     63. A permutation sets s alone in element 0 and t in element 1, and
+//     T = (s * x^63 mod P) + (t * 1).
+//   64 -> 32 bits, Barrett: for T = a * x^32 + b,
+//     q = floor(T / P) = floor(a * floor(x^64 / P) / x^32), exactly, since
+//     no carries spoil the estimate over GF(2); b adds to T * floor(x^64 / P)
+//     only below x^64, so the whole of T may enter the multiply, and q is
+//     bits 0 to 31 of the product. T + q * P has degree below 32: it is
+//     T mod P, the register, in bits 32 to 63.
+#include <altivec.h>
+
+#include "fold.h"
+#include "kernels.h"
+
+namespace {
+
+using u64x2 = __vector unsigned long long;
+using u32x4 = __vector unsigned int;
+using u8x16 = __vector unsigned char;
+
+constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
+constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
+constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_64_div_p();
+
+u64x2 multiply_sum(u64x2 a, u64x2 b)
+{
+    return __builtin_crypto_vpmsumd(a, b);
+}
+
+u64x2 multipliers_128(fold_multipliers k)
+{
+    return u64x2{k.first_half, k.second_half};
+}
+
+// The register that the 128 bits of lane leave, in the three steps derived
+// at the top.
+std::uint32_t reduce_128(u64x2 lane)
+{
+    const u64x2 shrink_to_96 = {X_POW_95_MOD_P, 1};
+    const u64x2 shrink_to_64 = {X_POW_63_MOD_P, 1};
+    const u64x2 quotient = {FLOOR_X_POW_64_DIV_P, 0};
+    const u64x2 polynomial = {CRC32_POLYNOMIAL_33, 0};
+    const u64x2 low_32_bits = {0xFFFFFFFF, 0};
+    // Bytes 0 to 3 of S, four zero bytes of the second operand, then bytes 4
+    // to 11 of S.
+    const u8x16 split_s_from_t = {0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 8, 9, 10, 11};
+    const u64x2 zero = {0, 0};
+
+    u64x2 s = multiply_sum(lane, shrink_to_96);
+    u64x2 t = multiply_sum(vec_perm(s, zero, split_s_from_t), shrink_to_64);
+    u64x2 q = vec_and(multiply_sum(t, quotient), low_32_bits);
+    u64x2 r = vec_xor(multiply_sum(q, polynomial), t);
+    return vec_extract(reinterpret_cast<u32x4>(r), 1);
+}
+
+// The lane that stands for lane followed by the size bytes at data, 1 to
+// 15 of them. The 16 + size bytes are cut anew: the lane's first size bytes
+// become a lane of their own behind 16 - size zero bytes, which add nothing
+// to the polynomial, and are carried 128 bits forward onto the last 16
+// bytes, the rest of the lane followed by the new bytes. Those are read as
+// the 16 bytes that end where the data does, of which the first 16 - size
+// are what the lane already holds and are replaced by it. Byte j of a
+// vector is byte j of the data, and a permutation's index k picks byte k of
+// its first operand below 16 and byte k - 16 of its second from there, so
+// j + size picks the lane's byte size places later, or a zero.
+u64x2 fold_tail_128(u64x2 lane, const unsigned char* data, std::size_t size)
+{
+    const u8x16 byte_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const u8x16 zero = {};
+    const u8x16 bytes = reinterpret_cast<u8x16>(lane);
+    u8x16 later = vec_add(byte_index, vec_splats(static_cast<unsigned char>(size)));
+    u8x16 head = vec_perm(zero, bytes, later);
+    u8x16 rest_of_lane = vec_perm(bytes, zero, later);
+    const auto new_bytes = vec_cmpgt(later, vec_splats(static_cast<unsigned char>(15)));
+    u8x16 last = vec_sel(rest_of_lane, vec_xl(0, data + size - 16), new_bytes);
+    return vec_xor(multiply_sum(reinterpret_cast<u64x2>(head), multipliers_128(FOLD_BY_BITS<128>)),
+                   reinterpret_cast<u64x2>(last));
+}
+
+struct vsx_ops {
+    using vector = u64x2;
+    using lane_ops = vsx_ops;
+    static vector load(const unsigned char* data) { return reinterpret_cast<vector>(vec_xl(0, data)); }
+    static vector load_seeded(const unsigned char* data, std::uint32_t reg)
+    {
+        const vector seed = {reg, 0};
+        return vec_xor(load(data), seed);
+    }
+    static vector broadcast(fold_multipliers k) { return multipliers_128(k); }
+    static vector fold(vector lanes, vector multipliers, vector next)
+    {
+        return vec_xor(multiply_sum(lanes, multipliers), next);
+    }
+    static vector narrow(vector lanes) { return lanes; }
+    static std::uint32_t reduce(vector lane) { return reduce_128(lane); }
+    static vector fold_tail(vector lane, const unsigned char* data, std::size_t size)
+    {
+        return fold_tail_128(lane, data, size);
+    }
+    // Data shorter than a lane; slice-by-16 is as fast as folding there.
+    static std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
+    {
+        return crc32_slice16(reg, data, size);
+    }
+};
+
+} // namespace
+
+std::uint32_t crc32_vpmsumd(std::uint32_t reg, const unsigned char* data, std::size_t size)
+{
+    return fold_crc32<vsx_ops, 8>(reg, data, size);
+}

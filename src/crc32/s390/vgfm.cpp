@@ -1,0 +1,161 @@
+// CRC-32 by carry-less multiplication on the vector facility of IBM Z (z13
+// and later), with VGFM. A unit of its own because it alone is compiled for
+// the vector facility, which the baseline processor lacks.
+//
+// The folding is the one derived in fold.h, with its constants, which take
+// the 16 bytes of a lane as one 128-bit value whose bit k is the
+// coefficient x^(127-k): the first byte's lowest bit the highest power, as
+// this reflected CRC feeds bits. A big-endian load puts the first byte at
+// the top instead, bits 120 to 127 for x^127 down to x^120, an order in
+// which no multiply works. Reversing the 16 bytes after each load makes it
+// the value that the folding expects: the first byte lands in bits 0 to 7,
+// its lowest bit at bit 0, and the last byte's highest bit at bit 127.
+// Element 0 of a vector is its high half, so the first 8 bytes, h, are
+// element 1 and the last 8, l, element 0.
+//
+// VGFM (vec_gfmsum_128) multiplies the two 64-bit halves of one vector by
+// those of another and adds the products, (a0 * b0) + (a1 * b1), and VGFMA
+// adds a third vector: one whole fold step. Products of two 64-bit halves
+// fill bits 0 to 126 as the folding requires, so element 1 of the
+// multipliers is the constant for the first half, x^(d+31) mod P, and
+// element 0 that for the second, x^(d-33) mod P. Eight lanes are folded at
+// a time.
+//
+// The last lane, v = h * x^64 + l, leaves the register v * x^32 mod P.
+// Multiplying a half by the constant 1 places it unchanged in bits 0 to 63,
+// which lets each step below take one multiply for a product and an
+// addition.
+//   128 -> 96 bits: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
+//     In a 96-bit frame the 95-bit product h * c stands for h * c * x, so c
+//     is x^95 mod P, and l * x^32 is l itself in bits 0 to 63:
+//     S = (l * 1) + (h * x^95 mod P), multipliers {1, x^95 mod P}.
+//   96 -> 64 bits: S = s * x^64 + t, s its bits 0 to 31 and t its bits 32 to
+//     95. s * x^64 becomes s * (x^64 mod P), whose 63-bit product again
+//     stands for one degree more, so x^63 mod P; t moves down to bits 0 to
+//     63. A permutation sets t in element 0 and s alone in element 1, and
+//     T = (t * 1) + (s * x^63 mod P).
+//   64 -> 32 bits, Barrett: for T = a * x^32 + b,
+//     q = floor(T / P) = floor(a * floor(x^64 / P) / x^32), exactly, since
+//     no carries spoil the estimate over GF(2); b adds to T * floor(x^64 / P)
+//     only below x^64, so the whole of T may enter the multiply, and q is
+//     bits 0 to 31 of the product. T + q * P has degree below 32: it is
+//     T mod P, the register, in bits 32 to 63.
+#include <vecintrin.h>
+
+#include "fold.h"
+#include "kernels.h"
+
+namespace {
+
+using u64x2 = __vector unsigned long long;
+using u32x4 = __vector unsigned int;
+using u8x16 = __vector unsigned char;
+
+constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
+constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
+constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_64_div_p();
+
+// (a0 * b0) + (a1 * b1) + c.
+u64x2 multiply_sum_add(u64x2 a, u64x2 b, u64x2 c)
+{
+    return reinterpret_cast<u64x2>(vec_gfmsum_accum_128(a, b, reinterpret_cast<u8x16>(c)));
+}
+
+u64x2 multiply_sum(u64x2 a, u64x2 b)
+{
+    return reinterpret_cast<u64x2>(vec_gfmsum_128(a, b));
+}
+
+u64x2 multipliers_128(fold_multipliers k)
+{
+    return u64x2{k.second_half, k.first_half};
+}
+
+// 16 bytes at data, reversed as the folding wants them.
+u64x2 load_128(const unsigned char* data)
+{
+    const u8x16 reverse_bytes = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    u8x16 bytes = vec_xl(0, data);
+    return reinterpret_cast<u64x2>(vec_perm(bytes, bytes, reverse_bytes));
+}
+
+// The register that the 128 bits of lane leave, in the three steps derived
+// at the top.
+std::uint32_t reduce_128(u64x2 lane)
+{
+    const u64x2 shrink_to_96 = {1, X_POW_95_MOD_P};
+    const u64x2 shrink_to_64 = {1, X_POW_63_MOD_P};
+    const u64x2 quotient = {0, FLOOR_X_POW_64_DIV_P};
+    const u64x2 polynomial = {0, CRC32_POLYNOMIAL_33};
+    const u64x2 low_32_bits = {0, 0xFFFFFFFF};
+    // Bytes 4 to 11 of S, four zero bytes of the second operand, then bytes
+    // 12 to 15 of S, counted from the top.
+    const u8x16 split_t_from_s = {4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 12, 13, 14, 15};
+    const u64x2 zero = {0, 0};
+
+    u64x2 s = multiply_sum(lane, shrink_to_96);
+    u64x2 t = multiply_sum(vec_perm(s, zero, split_t_from_s), shrink_to_64);
+    u64x2 q = vec_and(multiply_sum(t, quotient), low_32_bits);
+    u64x2 r = multiply_sum_add(q, polynomial, t);
+    return vec_extract(reinterpret_cast<u32x4>(r), 2);
+}
+
+// The lane that stands for lane followed by the size bytes at data, 1 to
+// 15 of them. The 16 + size bytes are cut anew: the lane's first size bytes
+// become a lane of their own behind 16 - size zero bytes, which add nothing
+// to the polynomial, and are carried 128 bits forward onto the last 16
+// bytes, the rest of the lane followed by the new bytes. Those are read as
+// the 16 bytes that end where the data does, of which the first 16 - size
+// are what the lane already holds and are replaced by it. Reversed, byte j
+// of the data is byte 15 - j of a vector, so the first size bytes are its
+// last ones; a permutation's index k picks byte k of its first operand
+// below 16 and byte k - 16 of its second from there, so j + 16 - size picks
+// the lane's byte 16 - size places later, or a zero.
+u64x2 fold_tail_128(u64x2 lane, const unsigned char* data, std::size_t size)
+{
+    const u8x16 byte_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const u8x16 zero = {};
+    const u8x16 bytes = reinterpret_cast<u8x16>(lane);
+    u8x16 later = byte_index + vec_splats(static_cast<unsigned char>(16 - size));
+    u8x16 head = vec_perm(bytes, zero, later);
+    u8x16 rest_of_lane = vec_perm(zero, bytes, later);
+    const auto old_bytes = vec_cmpgt(later, vec_splats(static_cast<unsigned char>(15)));
+    u8x16 last = vec_sel(reinterpret_cast<u8x16>(load_128(data + size - 16)), rest_of_lane, old_bytes);
+    return multiply_sum_add(reinterpret_cast<u64x2>(head), multipliers_128(FOLD_BY_BITS<128>),
+                            reinterpret_cast<u64x2>(last));
+}
+
+struct vx_ops {
+    using vector = u64x2;
+    using lane_ops = vx_ops;
+    static vector load(const unsigned char* data) { return load_128(data); }
+    // The first 4 bytes, reversed, are the lowest word, element 3.
+    static vector load_seeded(const unsigned char* data, std::uint32_t reg)
+    {
+        const u32x4 seed = {0, 0, 0, reg};
+        return vec_xor(load(data), reinterpret_cast<vector>(seed));
+    }
+    static vector broadcast(fold_multipliers k) { return multipliers_128(k); }
+    static vector fold(vector lanes, vector multipliers, vector next)
+    {
+        return multiply_sum_add(lanes, multipliers, next);
+    }
+    static vector narrow(vector lanes) { return lanes; }
+    static std::uint32_t reduce(vector lane) { return reduce_128(lane); }
+    static vector fold_tail(vector lane, const unsigned char* data, std::size_t size)
+    {
+        return fold_tail_128(lane, data, size);
+    }
+    // Data shorter than a lane; slice-by-16 is as fast as folding there.
+    static std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
+    {
+        return crc32_slice16(reg, data, size);
+    }
+};
+
+} // namespace
+
+std::uint32_t crc32_vgfm(std::uint32_t reg, const unsigned char* data, std::size_t size)
+{
+    return fold_crc32<vx_ops, 8>(reg, data, size);
+}
