@@ -40,17 +40,28 @@ std::vector<crc32_kernel_info> crc32_kernel_table([[maybe_unused]] const crc32_c
     return {std::begin(kernels), std::end(kernels)};
 }
 
-std::span<const crc32_kernel_info> crc32_kernels()
+namespace {
+
+// What this processor offers the kernels, asked of it by its architecture's
+// probe; an architecture without one has only kernels that run anywhere.
+crc32_cpu_features probe_cpu_features()
 {
 #if defined(TALLIX_KERNELS_X86)
-    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_x86_features());
+    return probe_x86_features();
 #elif defined(TALLIX_KERNELS_ARM64)
-    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_arm_features());
+    return probe_arm_features();
 #elif defined(TALLIX_KERNELS_S390X)
-    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_s390_features());
+    return probe_s390_features();
 #else
-    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table({});
+    return {};
 #endif
+}
+
+} // namespace
+
+std::span<const crc32_kernel_info> crc32_kernels()
+{
+    static const std::vector<crc32_kernel_info> kernels = crc32_kernel_table(probe_cpu_features());
     return kernels;
 }
 
