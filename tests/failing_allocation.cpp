@@ -20,8 +20,9 @@ failing_allocations_from::~failing_allocations_from()
     failing_size = 0;
 }
 
-// The replaceable forms that the others (the array and nothrow forms) fall
-// back on in the standard library.
+// The forms that the others (the nothrow ones) fall back on in the
+// standard library. The array forms are replaced too, since a sanitizer's
+// runtime brings array forms of its own that would not come here.
 void* operator new(std::size_t size)
 {
     for (;;) {
@@ -43,6 +44,21 @@ void operator delete(void* memory) noexcept
 }
 
 void operator delete(void* memory, std::size_t /*size*/) noexcept
+{
+    std::free(memory);
+}
+
+void* operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t /*size*/) noexcept
 {
     std::free(memory);
 }

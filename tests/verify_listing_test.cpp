@@ -3,23 +3,22 @@
 // memory make hard.
 #include "verify.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "captured_run.h"
 #include "common.h"
 #include "failing_allocation.h"
+#include "failing_readdir.h"
 #include "kept_readings.h"
+#include "nocase.h"
 #include "report_text.h"
 #include "scratch_working_directory.h"
 #include "settled_directory.h"
@@ -139,7 +138,16 @@ TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
             end_run_when_memory_runs_out();
             failing_allocations_from large(4096);
             quiet = 1;
-            return verify_listing("two.sfv", "many", true);
+            int status = verify_listing("two.sfv", "many", true);
+            // Only an index given up leaves a later lookup to read the
+            // directory, which is now the current one.
+            std::size_t before = readdir_calls();
+            std::string again = "MISSING";
+            resolve_name_nocase(again, "many");
+            if (readdir_calls() == before) {
+                std::fputs("no memory ran out for the index\n", stderr);
+            }
+            return status;
         },
         std::chrono::seconds(60));
     ASSERT_TRUE(outcome.ended) << "the run did not end within 60 seconds";
