@@ -27,7 +27,7 @@ _tallix_values() {
 
 _tallix() {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local value_for= in_options=1 i word group
+    local value_for='' in_options=1 i word group
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ -n $value_for ]]; then

@@ -131,17 +131,16 @@ int refuse_directory(int fd)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        return 1;
+        return errno;
     }
-    if (S_ISDIR(status.st_mode)) {
-        errno = EISDIR;
-        return 1;
-    }
-    return 0;
+    return S_ISDIR(status.st_mode) ? EISDIR : 0;
 }
 
 int open_file_readonly(const char* path, unique_fd& file)
 {
-    file.reset(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    return file.get() < 0 ? 1 : 0;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Taken before the descriptor held so far is closed, which may set errno.
+    int error_number = fd < 0 ? errno : 0;
+    file.reset(fd);
+    return error_number;
 }

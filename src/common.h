@@ -86,9 +86,11 @@ private:
 };
 
 // A directory opens on Linux but cannot be read as a file. Returns 0 when fd
-// is something else, 1 with errno set (EISDIR for a directory) otherwise.
-int refuse_directory(int fd);
+// is something else, EISDIR for a directory, or the error number of a
+// status that cannot be read.
+[[nodiscard]] int refuse_directory(int fd);
 
-// Opens path read-only. Returns 0 on success; 1 with errno set on failure.
-// A directory opens too; reading it then fails with EISDIR.
-int open_file_readonly(const char* path, unique_fd& file);
+// Opens path read-only into file. Returns 0, or the error number of the
+// failed open with file closed. A directory opens too; reading it then
+// fails with EISDIR.
+[[nodiscard]] int open_file_readonly(const char* path, unique_fd& file);

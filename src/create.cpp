@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
 
@@ -34,8 +33,12 @@ std::intmax_t calendar_year(const std::tm& broken_down)
 int checksum_named_file(const char* name, std::uint32_t& crc)
 {
     unique_fd file;
-    if (open_file_readonly(name, file) != 0 || file_crc32(file.get(), crc) != 0) {
-        print_error_line(name, errno);
+    int error_number = open_file_readonly(name, file);
+    if (error_number == 0) {
+        error_number = file_crc32(file.get(), crc);
+    }
+    if (error_number != 0) {
+        print_error_line(name, error_number);
         return 1;
     }
     return 0;

@@ -7,7 +7,7 @@
 // Writes the listing for names (at least one, in command-line order) to
 // standard output and reports each file that cannot be checksummed. Returns
 // 0 when every file was checksummed, 1 otherwise.
-int create_listing(std::span<const char* const> names);
+[[nodiscard]] int create_listing(std::span<const char* const> names);
 
 void print_listing_header();
 void print_listing_comments(std::span<const char* const> names);

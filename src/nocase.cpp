@@ -288,7 +288,7 @@ bool reading_can_be_kept(std::uint32_t file_system_type, const timespec& change,
     return file_system_stamps_every_change(file_system_type) && change.tv_sec > 0 && settled;
 }
 
-int resolve_name_nocase(std::string& name, const std::string& dir_text)
+void resolve_name_nocase(std::string& name, const std::string& dir_text)
 {
     directory_index& index = run_index();
     // The clock first, then the stamp, then the reading: a change that the
@@ -299,7 +299,7 @@ int resolve_name_nocase(std::string& name, const std::string& dir_text)
     bool stamped = stamp_current_directory(stamp) == 0;
     if (index.trusted && stamped && stamp == index.stamp) {
         look_up(index, name);
-        return 1;
+        return;
     }
     // The directory holds the same entries, in the same order, for as long
     // as its stamp stays the same; otherwise the index is of no more use.
@@ -309,7 +309,7 @@ int resolve_name_nocase(std::string& name, const std::string& dir_text)
         if (quiet != 2) {
             print_error_line(dir_text.c_str(), errno);
         }
-        return 0;
+        return;
     }
     struct statfs file_system {};
     timespec change{};
@@ -319,7 +319,7 @@ int resolve_name_nocase(std::string& name, const std::string& dir_text)
                          reading_can_be_kept(static_cast<std::uint32_t>(file_system.f_type), change, start);
     if (worth_keeping && fill_index(directory.get(), stamp, index) == 0) {
         look_up(index, name);
-        return 1;
+        return;
     }
     if (worth_keeping) {
         // No memory for the index: the directory is read once more, as a
@@ -330,5 +330,4 @@ int resolve_name_nocase(std::string& name, const std::string& dir_text)
     // A reading that cannot be kept serves this lookup alone, so it keeps
     // nothing.
     scan_for(directory.get(), name);
-    return 1;
 }

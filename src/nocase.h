@@ -16,14 +16,15 @@ bool names_match_nocase(std::string_view a, std::string_view b);
 // Replaces name by the last entry of the current directory, in directory
 // order, that matches it, as a scan of the directory at this moment would.
 // A name with a directory part never matches, since entries hold no "/".
-// Returns 0 when the directory cannot be opened, after reporting it under
-// dir_text (except at quiet level exactly 2); otherwise 1, whether anything
-// matched or not. A failure part-way through reading the directory ends it
-// silently. On the file systems that reading_can_be_kept knows, what one
-// whole reading gives is kept for later calls for as long as the
-// directory's status shows it unchanged; wherever it cannot be kept, or
-// memory for it runs out, every call reads the directory.
-int resolve_name_nocase(std::string& name, const std::string& dir_text);
+// A directory that cannot be opened is reported under dir_text (except at
+// quiet level exactly 2) and leaves name as it was, as does a lookup that
+// finds nothing, so the caller goes on alike after both. A failure
+// part-way through reading the directory ends it silently. On the file
+// systems that reading_can_be_kept knows, what one whole reading gives is
+// kept for later calls for as long as the directory's status shows it
+// unchanged; wherever it cannot be kept, or memory for it runs out, every
+// call reads the directory.
+void resolve_name_nocase(std::string& name, const std::string& dir_text);
 
 // Whether a reading of a directory may answer later lookups: the file
 // system (statfs's f_type) is one known to move a directory's change time

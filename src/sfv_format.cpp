@@ -18,7 +18,7 @@ constexpr std::size_t ENTRY_LINE_OVERHEAD = 1 + CHECKSUM_TEXT_LENGTH;
 
 } // namespace
 
-line_read read_listing_line(std::FILE* listing, std::string& line)
+int read_listing_line(std::FILE* listing, std::string& line, line_read& read)
 {
     line.clear();
     // Byte by byte, since only that both stops at the limit and keeps NUL
@@ -28,14 +28,18 @@ line_read read_listing_line(std::FILE* listing, std::string& line)
         for (;;) {
             int byte = getc_unlocked(listing);
             if (byte == EOF) {
+                // A stream's error flag without an error number would
+                // otherwise read as success.
                 if (std::ferror(listing) != 0) {
-                    return line_read::failed;
+                    return errno != 0 ? errno : EIO;
                 }
-                return line.empty() ? line_read::end : line_read::line;
+                read = line.empty() ? line_read::end : line_read::line;
+                return 0;
             }
             if (byte == '\n') {
                 line.push_back('\n');
-                return line_read::line;
+                read = line_read::line;
+                return 0;
             }
             // The cap counts a line without its ending, so that a listing
             // reads the same with Windows line endings: only a carriage
@@ -43,15 +47,16 @@ line_read read_listing_line(std::FILE* listing, std::string& line)
             if (line.size() == MAX_LISTING_LINE) {
                 if (byte == '\r' && getc_unlocked(listing) == '\n') {
                     line.append("\r\n");
-                    return line_read::line;
+                    read = line_read::line;
+                    return 0;
                 }
-                return line_read::too_long;
+                read = line_read::too_long;
+                return 0;
             }
             line.push_back(static_cast<char>(byte));
         }
     } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return line_read::failed;
+        return ENOMEM;
     }
 }
 

@@ -17,11 +17,13 @@ enum class line_read {
     line,     // a line, with its line feed unless it is the last and has none
     too_long, // MAX_LISTING_LINE bytes and more before the line ending; the rest is left unread
     end,      // the end of the listing, before any byte of a line
-    failed,   // reading failed, or the line could not be stored; errno says why
 };
 
-// Reads the next line of listing into line. Only a line feed ends a line.
-line_read read_listing_line(std::FILE* listing, std::string& line);
+// Reads the next line of listing into line, and what was read into read.
+// Only a line feed ends a line. Returns 0, or the error number of a read
+// that failed or of a line that could not be stored (ENOMEM), with read
+// left alone and the line lost.
+[[nodiscard]] int read_listing_line(std::FILE* listing, std::string& line, line_read& read);
 
 enum class line_kind {
     skipped,   // a comment or a blank line

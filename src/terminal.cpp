@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 
 namespace {
 
@@ -69,17 +68,12 @@ bool is_c1_range(unsigned char byte)
 }
 
 // Whether a descriptor is a terminal does not change while tallix runs, so
-// each stream is asked once.
+// each stream is asked once. Why isatty says no (ENOTTY, or EBADF for a
+// closed stream) makes no difference: the stream is not a terminal.
 bool is_terminal(const std::FILE* stream)
 {
-    auto ask = [](int fd) {
-        int saved = errno;
-        bool terminal = ::isatty(fd) == 1;
-        errno = saved;
-        return terminal;
-    };
-    static const bool output_is_terminal = ask(STDOUT_FILENO);
-    static const bool error_is_terminal = ask(STDERR_FILENO);
+    static const bool output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+    static const bool error_is_terminal = ::isatty(STDERR_FILENO) == 1;
     return stream == stdout ? output_is_terminal : stream == stderr && error_is_terminal;
 }
 

@@ -17,6 +17,5 @@ std::string terminal_safe(std::string_view name);
 
 // What to write for a name or path on stream (standard output or standard
 // error): terminal_safe(name) when that stream is a terminal, otherwise name
-// unchanged, so that files and pipes get the exact bytes. Leaves errno as
-// it was.
+// unchanged, so that files and pipes get the exact bytes.
 std::string shown_name(std::FILE* stream, std::string_view name);

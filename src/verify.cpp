@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -29,26 +28,39 @@ struct file_closer {
 };
 using unique_file = std::unique_ptr<std::FILE, file_closer>;
 
-// 0 with the open listing, or 1 with errno set.
-int open_listing(const std::string& path, unique_file& listing)
+// 0 with the open listing, or the error number of the failed open.
+[[nodiscard]] int open_listing(const std::string& path, unique_file& listing)
 {
     unique_file opened(std::fopen(path.c_str(), "r"));
     if (!opened) {
-        return 1;
+        return errno;
     }
-    if (refuse_directory(::fileno(opened.get())) != 0) {
-        return 1;
+    if (int error_number = refuse_directory(::fileno(opened.get())); error_number != 0) {
+        return error_number;
     }
     listing = std::move(opened);
     return 0;
 }
 
-[[noreturn]] void fail_with_error_line(const std::string& subject, int error_number)
+// 0 once the listed names are taken from work_dir, or the error number of
+// the failed change of directory. The empty text stays where the run began.
+[[nodiscard]] int enter_work_dir(const std::string& work_dir)
+{
+    if (work_dir.empty() || ::chdir(work_dir.c_str()) == 0) {
+        return 0;
+    }
+    return errno;
+}
+
+// The listing that cannot be opened and the directory that cannot be
+// entered end the run before any entry is looked at; this says why and
+// gives the run's status.
+int fail_with_error_line(const std::string& subject, int error_number)
 {
     if (quiet != 2) {
         print_error_line(subject, error_number);
     }
-    std::exit(1);
+    return 1;
 }
 
 void report_unreadable(const std::string& name, int error_number)
@@ -70,30 +82,28 @@ void report_checked(const std::string& name, bool matched)
 }
 
 // A listed directory counts as a file that cannot be opened, so that the
-// case-insensitive lookup may still find a file of that name.
-int open_unless_directory(const std::string& name, unique_fd& file)
+// case-insensitive lookup may still find a file of that name. Returns 0 or
+// the error number, with file closed.
+[[nodiscard]] int open_unless_directory(const std::string& name, unique_fd& file)
 {
-    if (open_file_readonly(name.c_str(), file) != 0) {
-        return 1;
+    int error_number = open_file_readonly(name.c_str(), file);
+    if (error_number == 0) {
+        error_number = refuse_directory(file.get());
     }
-    if (refuse_directory(file.get()) != 0) {
-        int error_number = errno;
+    if (error_number != 0) {
         file.reset();
-        errno = error_number;
-        return 1;
     }
-    return 0;
+    return error_number;
 }
 
 // Opens the listed file; with ignore_case, a failed open is retried under
-// the spelling that the directory gives, whatever the lookup found.
-int open_listed_file(std::string& name, const std::string& work_dir, bool ignore_case, unique_fd& file)
+// the spelling that the directory gives, whatever the lookup found. Returns
+// 0 or the error number of the last attempt.
+[[nodiscard]] int open_listed_file(std::string& name, const std::string& work_dir, bool ignore_case, unique_fd& file)
 {
-    if (open_unless_directory(name, file) == 0) {
-        return 0;
-    }
-    if (!ignore_case) {
-        return 1;
+    int error_number = open_unless_directory(name, file);
+    if (error_number == 0 || !ignore_case) {
+        return error_number;
     }
     resolve_name_nocase(name, work_dir);
     return open_unless_directory(name, file);
@@ -111,8 +121,12 @@ int verify_entry(const listing_entry& entry, std::string& name, const std::strin
     }
     unique_fd file;
     std::uint32_t crc = 0;
-    if (open_listed_file(name, work_dir, ignore_case, file) != 0 || file_crc32(file.get(), crc) != 0) {
-        report_unreadable(name, errno);
+    int error_number = open_listed_file(name, work_dir, ignore_case, file);
+    if (error_number == 0) {
+        error_number = file_crc32(file.get(), crc);
+    }
+    if (error_number != 0) {
+        report_unreadable(name, error_number);
         return 1;
     }
     bool matched = crc == entry.expected_crc;
@@ -120,24 +134,31 @@ int verify_entry(const listing_entry& entry, std::string& name, const std::strin
     return matched ? 0 : 1;
 }
 
-enum class listing_end { complete, read_failed, malformed };
+enum class listing_end { complete, malformed };
 
-// Verifies the entries from the listing's current position to its end.
-listing_end verify_entries(std::FILE* listing, const std::string& work_dir, bool ignore_case, int& status)
+// Verifies the entries from the listing's current position to its end, or
+// to the first line that is not one of a listing. Returns 0, or the error
+// number of a read of the listing that failed, which ends it there.
+[[nodiscard]] int verify_entries(std::FILE* listing, const std::string& work_dir, bool ignore_case, int& status,
+                                 listing_end& end)
 {
     std::string line;
     std::string name;
     bool first_line = true;
     for (;;) {
-        switch (read_listing_line(listing, line)) {
+        line_read read = line_read::end;
+        if (int error_number = read_listing_line(listing, line, read); error_number != 0) {
+            return error_number;
+        }
+        switch (read) {
         case line_read::end:
-            return listing_end::complete;
-        case line_read::failed:
-            return listing_end::read_failed;
+            end = listing_end::complete;
+            return 0;
         // No listing that tallix writes holds such a line, and reading on
         // would let a single line take any amount of memory.
         case line_read::too_long:
-            return listing_end::malformed;
+            end = listing_end::malformed;
+            return 0;
         case line_read::line:
             break;
         }
@@ -155,7 +176,8 @@ listing_end verify_entries(std::FILE* listing, const std::string& work_dir, bool
         case line_kind::skipped:
             break;
         case line_kind::malformed:
-            return listing_end::malformed;
+            end = listing_end::malformed;
+            return 0;
         case line_kind::entry:
             status |= verify_entry(entry, name, work_dir, ignore_case);
             break;
@@ -189,28 +211,27 @@ int verify_listing(const std::string& sfv_path, const std::string& work_dir, boo
         print_verify_banner(sfv_path);
     }
     unique_file listing;
-    if (open_listing(sfv_path, listing) != 0) {
-        fail_with_error_line(sfv_path, errno);
+    if (int error_number = open_listing(sfv_path, listing); error_number != 0) {
+        return fail_with_error_line(sfv_path, error_number);
     }
     // Only after the listing is open, so that a relative listing path is
     // taken from where the user started.
-    if (!work_dir.empty() && ::chdir(work_dir.c_str()) != 0) {
-        int error_number = errno;
-        listing.reset();
-        fail_with_error_line(work_dir, error_number);
+    if (int error_number = enter_work_dir(work_dir); error_number != 0) {
+        return fail_with_error_line(work_dir, error_number);
     }
 
     int status = 0;
-    listing_end end = verify_entries(listing.get(), work_dir, ignore_case, status);
-    int read_error = errno;
+    listing_end end = listing_end::complete;
+    int read_error = verify_entries(listing.get(), work_dir, ignore_case, status, end);
     listing.reset();
+    // The entries before it stand reported; the run ends with no summary.
     if (end == listing_end::malformed) {
         print_error_text(sfv_path, "incorrect sfv file format");
-        std::exit(1);
+        return 1;
     }
     // A listing that could not be read to its end leaves entries unchecked,
     // which must not pass for success.
-    if (end == listing_end::read_failed) {
+    if (read_error != 0) {
         if (quiet != 2) {
             print_error_line(sfv_path, read_error);
         }

@@ -5,6 +5,7 @@
 # Usage: bash_completion_test.sh path/to/tallix.bash
 set -uo pipefail
 
+# shellcheck source=completions/tallix.bash
 source "$1" || exit 1
 
 failures=0

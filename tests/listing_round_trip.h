@@ -22,8 +22,10 @@ inline bool entry_line_reads_back(std::string_view name, std::uint32_t crc)
     }
     std::string first;
     std::string rest;
-    bool one_line =
-        read_listing_line(listing, first) == line_read::line && read_listing_line(listing, rest) == line_read::end;
+    line_read first_read = line_read::end;
+    line_read rest_read = line_read::line;
+    bool one_line = read_listing_line(listing, first, first_read) == 0 && first_read == line_read::line &&
+                    read_listing_line(listing, rest, rest_read) == 0 && rest_read == line_read::end;
     std::fclose(listing);
     listing_entry entry;
     return one_line && parse_listing_line(first, entry) == line_kind::entry && entry.name == name &&

@@ -5,18 +5,21 @@
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "captured_run.h"
+#include "common.h"
+#include "failing_allocation.h"
 #include "failing_readdir.h"
+#include "kept_readings.h"
+#include "scratch_working_directory.h"
 #include "settled_directory.h"
 
 namespace {
@@ -140,44 +143,7 @@ void create_file(const std::string& name)
     }
 }
 
-// Each test runs in a directory of its own, as the current directory.
-class ResolveNameNocase : public ::testing::Test {
-protected:
-    ResolveNameNocase() : home_(std::filesystem::current_path())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tallix-nocase-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        std::filesystem::current_path(path_);
-    }
-    ~ResolveNameNocase() override
-    {
-        std::filesystem::current_path(home_);
-        std::filesystem::remove_all(path_);
-    }
-    ResolveNameNocase(const ResolveNameNocase&) = delete;
-    ResolveNameNocase& operator=(const ResolveNameNocase&) = delete;
-
-    std::filesystem::path home_;
-    std::string path_;
-};
-
-// Whether tallix keeps a settled reading of the current directory, which
-// the tests of the kept index need.
-bool readings_kept_here(std::string& why_not)
-{
-    struct statfs file_system {};
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    if (::statfs(".", &file_system) != 0) {
-        why_not = "statfs failed";
-        return false;
-    }
-    char type[16];
-    std::snprintf(type, sizeof type, "%#lx", static_cast<unsigned long>(file_system.f_type));
-    why_not = "the temporary directory is on a file system (type " + std::string(type) +
-              ") whose readings tallix never keeps; set TMPDIR to one on ext4, XFS, Btrfs or tmpfs";
-    return reading_can_be_kept(static_cast<std::uint32_t>(file_system.f_type), {1, 0}, now);
-}
+class ResolveNameNocase : public InScratchDirectory {};
 
 // Once a reading is kept, a lookup answers from it for as long as the
 // directory's change time stays the same. These changes come after such a
@@ -230,7 +196,7 @@ TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
     for (const step& s : steps) {
         s.change();
         std::string name = s.listed;
-        EXPECT_EQ(resolve_name_nocase(name, path_), 1);
+        resolve_name_nocase(name, path_);
         EXPECT_EQ(name, s.found) << "listed " << s.listed;
     }
 }
@@ -262,7 +228,7 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
     every_name.emplace_back("a/b");
     auto expect_scan = [&](const std::string& listed, const char* when) {
         std::string name = listed;
-        EXPECT_EQ(resolve_name_nocase(name, path_), 1);
+        resolve_name_nocase(name, path_);
         EXPECT_EQ(name, scanned(listed)) << "listed \"" << listed << "\" " << when;
     };
 
@@ -303,6 +269,46 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
             expect_scan(random_name(), "after a change");
         }
     }
+}
+
+// An index that found no memory is not tried again in the run: each later
+// lookup reads the directory once, as a scan does, rather than fail once
+// more part-way through a reading and then scan. In a child, since the
+// index stays given up for the rest of its process.
+TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    // Names enough that any index of them needs more than the allocations
+    // let through.
+    constexpr int FILES = 2000;
+    auto name_of = [](int number) { return "entry_" + std::to_string(number) + std::string(80, 'x'); };
+    for (int number = 0; number < FILES; ++number) {
+        create_file(name_of(number));
+    }
+    wait_until_settled(".");
+    child_outcome outcome = run_in_child(
+        [&] {
+            std::size_t one_reading = entries_here().size() + 1;
+            end_run_when_memory_runs_out();
+            failing_allocations_from no_index(4096);
+            for (int lookup = 0; lookup < 4; ++lookup) {
+                std::size_t before = readdir_calls();
+                std::string listed = "ENTRY " + std::to_string(lookup * 500) + std::string(80, 'X');
+                resolve_name_nocase(listed, path_);
+                std::size_t calls = readdir_calls() - before;
+                if (listed != name_of(lookup * 500) || (lookup > 0 && calls != one_reading)) {
+                    std::fprintf(stderr, "lookup %d: found \"%s\" in %zu calls of readdir, one reading being %zu\n",
+                                 lookup, listed.c_str(), calls, one_reading);
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(outcome.ended && outcome.status == 0) << "status " << outcome.status << ": " << outcome.err;
 }
 
 } // namespace

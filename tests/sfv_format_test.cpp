@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,8 +111,11 @@ std::FILE* open_scripted(scripted_source& source)
     return ::fopencookie(&source, "r", functions);
 }
 
+// A step that fails gives back the case's error number instead of a result.
+constexpr std::nullopt_t failed = std::nullopt;
+
 struct read_step {
-    line_read result;
+    std::optional<line_read> result;
     std::string line;
 };
 
@@ -138,8 +142,8 @@ TEST(ListingReader, ReadsWholeLinesUpToTheLimitAndReportsFailures)
         {at_limit + "\r\r\n", 0, {{line_read::too_long, ""}}},
         {at_limit + "\r", 0, {{line_read::too_long, ""}}},
         // A failure part-way through a line loses the line.
-        {"a 1\nb", ENOMEM, {{line_read::line, "a 1\n"}, {line_read::failed, ""}}},
-        {"", EIO, {{line_read::failed, ""}}},
+        {"a 1\nb", ENOMEM, {{line_read::line, "a 1\n"}, {failed, ""}}},
+        {"", EIO, {{failed, ""}}},
     };
     for (const auto& c : cases) {
         scripted_source source{c.content, false, c.error_number};
@@ -147,14 +151,14 @@ TEST(ListingReader, ReadsWholeLinesUpToTheLimitAndReportsFailures)
         ASSERT_NE(listing, nullptr);
         std::string line;
         for (const auto& step : c.steps) {
-            errno = 0;
-            line_read result = read_listing_line(listing, line);
-            EXPECT_EQ(result, step.result) << c.content.substr(0, 20);
-            if (result == line_read::line) {
-                EXPECT_EQ(line, step.line) << c.content.substr(0, 20);
+            line_read result = line_read::end;
+            int error_number = read_listing_line(listing, line, result);
+            EXPECT_EQ(error_number, step.result ? 0 : c.error_number) << c.content.substr(0, 20);
+            if (step.result) {
+                EXPECT_EQ(result, *step.result) << c.content.substr(0, 20);
             }
-            if (result == line_read::failed) {
-                EXPECT_EQ(errno, c.error_number);
+            if (step.result == line_read::line) {
+                EXPECT_EQ(line, step.line) << c.content.substr(0, 20);
             }
         }
         std::fclose(listing);
@@ -169,7 +173,9 @@ TEST(ListingReader, EndlessLineIsLeftUnreadPastTheLimit)
         std::FILE* listing = open_scripted(source);
         ASSERT_NE(listing, nullptr);
         std::string line;
-        EXPECT_EQ(read_listing_line(listing, line), line_read::too_long);
+        line_read result = line_read::line;
+        EXPECT_EQ(read_listing_line(listing, line, result), 0);
+        EXPECT_EQ(result, line_read::too_long);
         EXPECT_LE(line.capacity(), 2 * MAX_LISTING_LINE);
         // One stream buffer at most beyond the line.
         EXPECT_LE(source.delivered, MAX_LISTING_LINE + 1 + 65536);
@@ -201,8 +207,8 @@ TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
             ::_exit(2);
         }
         std::string line;
-        bool failed = read_listing_line(listing, line) == line_read::failed && errno == ENOMEM;
-        ::_exit(failed ? 0 : 1);
+        line_read result = line_read::line;
+        ::_exit(read_listing_line(listing, line, result) == ENOMEM ? 0 : 1);
     };
     EXPECT_EXIT(read_capped(), ::testing::ExitedWithCode(0), "");
 }

@@ -95,7 +95,7 @@ int file_crc32(int fd, std::uint32_t& crc)
             if (errno == EINTR) {
                 continue;
             }
-            return 1;
+            return errno;
         }
         if (got == 0) {
             break;

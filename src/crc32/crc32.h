@@ -10,6 +10,6 @@
 std::uint32_t crc32_update(std::uint32_t crc, const unsigned char* data, std::size_t size);
 
 // Reads fd from its current position to its end. Returns 0 with the file's
-// CRC-32 in crc, or 1 with errno describing the failed read and crc left
+// CRC-32 in crc, or the error number of the failed read with crc left
 // alone. fd is neither moved back nor closed.
-int file_crc32(int fd, std::uint32_t& crc);
+[[nodiscard]] int file_crc32(int fd, std::uint32_t& crc);

@@ -76,15 +76,13 @@ TEST(FileCrc32, MatchesReferenceAroundReadBlockBoundaries)
     }
 }
 
-TEST(FileCrc32, ReadErrorLeavesChecksumAloneAndKeepsErrno)
+TEST(FileCrc32, ReadErrorLeavesChecksumAloneAndGivesItsErrorNumber)
 {
     // A stream only to have the descriptor closed on every path.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> mem(std::fopen("/proc/self/mem", "rb"), &std::fclose);
     ASSERT_NE(mem, nullptr);
     std::uint32_t crc = 0x12345678;
-    errno = 0;
-    EXPECT_EQ(file_crc32(::fileno(mem.get()), crc), 1);
-    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(file_crc32(::fileno(mem.get()), crc), EIO);
     EXPECT_EQ(crc, 0x12345678u);
 }
 

@@ -1,0 +1,159 @@
+// verify_listing called in the test's own process: the fatal conditions
+// end the call, not the process, and the runs that -i and running out of
+// memory make hard.
+#include "verify.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "captured_run.h"
+#include "common.h"
+#include "failing_allocation.h"
+#include "failing_readdir.h"
+#include "kept_readings.h"
+#include "nocase.h"
+#include "report_text.h"
+#include "scratch_working_directory.h"
+#include "settled_directory.h"
+
+namespace {
+
+void write_file(const std::string& name, const std::string& content)
+{
+    std::ofstream(name, std::ios::binary) << content;
+}
+
+std::size_t open_descriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+class VerifyListing : public InScratchDirectory {
+protected:
+    ~VerifyListing() override { quiet = 0; }
+    VerifyListing(const VerifyListing&) = delete;
+    VerifyListing& operator=(const VerifyListing&) = delete;
+    VerifyListing() = default;
+};
+
+struct fatal_case {
+    std::string listing;
+    std::string work_dir;
+    std::string level0; // after the banner
+    std::string level1; // and at level 3
+    std::string level2;
+};
+
+// Each stops the run where it is found, with its error line, status 1 and
+// no summary; the call returns with the listing closed and the working
+// directory where it was.
+TEST_F(VerifyListing, FatalConditionsEndTheCallWithStatusOne)
+{
+    write_file("good", "123456789");
+    write_file("good.sfv", "good CBF43926\n");
+    write_file("broken.sfv", "good CBF43926\ngood CBF43926\ngood\tCBF43926\ngood CBF43926\n");
+    ::mkdir("listing-dir", 0755);
+    std::string twice_ok = padded("good") + "OK\n" + padded("good") + "OK\n";
+    std::string format = "tallix: broken.sfv: incorrect sfv file format\n";
+    const fatal_case cases[] = {
+        {"none.sfv", "", error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
+        {"none.sfv", "nowhere", error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
+        {"good.sfv", "nowhere", error_line("nowhere", ENOENT), error_line("nowhere", ENOENT), ""},
+        {"listing-dir", "", error_line("listing-dir", EISDIR), error_line("listing-dir", EISDIR), ""},
+        {"broken.sfv", "", twice_ok + format, format, format},
+    };
+    for (const auto& c : cases) {
+        for (int level : {0, 1, 2, 3}) {
+            std::string expected_err = level == 0 ? banner(c.listing) + c.level0 : level == 2 ? c.level2 : c.level1;
+            captured_stream out(stdout);
+            captured_stream err(stderr);
+            std::size_t descriptors = open_descriptors();
+            quiet = level;
+            int status = verify_listing(c.listing, c.work_dir, false);
+            quiet = 0;
+            std::string shown = c.listing + " in \"" + c.work_dir + "\" at level " + std::to_string(level);
+            EXPECT_EQ(status, 1) << shown;
+            EXPECT_EQ(err.text(), expected_err) << shown;
+            EXPECT_EQ(out.text(), "") << shown;
+            EXPECT_EQ(open_descriptors(), descriptors) << shown;
+            EXPECT_EQ(std::filesystem::current_path(), path_) << shown;
+        }
+    }
+}
+
+// With -i, a name that is missing from an empty directory whose reading is
+// kept is looked up in an index of its two entries, "." and ".."; the
+// lookup must find an empty slot and end. In a child, so that a lookup that
+// never ends fails the test at the time limit.
+TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    ::mkdir("empty", 0755);
+    write_file("missing.sfv", "Missing 00000000\n");
+    wait_until_settled("empty");
+    child_outcome outcome = run_in_child(
+        [] {
+            quiet = 1;
+            return verify_listing("missing.sfv", "empty", true);
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(outcome.ended) << "the lookup did not end within 30 seconds";
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, error_line("Missing", ENOENT));
+}
+
+// Two recoveries in one run, as a cap on memory makes them: the -i index
+// finds no memory and is given up, then a line of the listing finds none,
+// which ends the run as a listing that cannot be read. The second needs a
+// reserve set aside anew after the first was spent. In a child, since the
+// index stays given up for the rest of its process.
+TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    ::mkdir("many", 0755);
+    for (int number = 0; number < 2000; ++number) {
+        write_file("many/entry_" + std::to_string(number) + std::string(80, 'x'), "");
+    }
+    write_file("two.sfv", "MISSING 00000000\n" + std::string(100'000, 'a') + " 00000000\n");
+    wait_until_settled("many");
+    child_outcome outcome = run_in_child(
+        [] {
+            end_run_when_memory_runs_out();
+            failing_allocations_from large(4096);
+            quiet = 1;
+            int status = verify_listing("two.sfv", "many", true);
+            // Only an index given up leaves a later lookup to read the
+            // directory, which is now the current one.
+            std::size_t before = readdir_calls();
+            std::string again = "MISSING";
+            resolve_name_nocase(again, "many");
+            if (readdir_calls() == before) {
+                std::fputs("no memory ran out for the index\n", stderr);
+            }
+            return status;
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(outcome.ended) << "the run did not end within 60 seconds";
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, error_line("MISSING", ENOENT) + error_line("two.sfv", ENOMEM));
+    EXPECT_EQ(outcome.out, "");
+}
+
+} // namespace
