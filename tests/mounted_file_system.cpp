@@ -1,5 +1,6 @@
 #include "mounted_file_system.h"
 
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -34,6 +35,44 @@ bool reaped(pid_t process, std::chrono::milliseconds timeout)
     return true;
 }
 
+// Only root may call umount2: a user takes down a FUSE mount of his own
+// through the setuid fusermount3, as libfuse itself does. Lazily, a busy
+// mount is detached at once and goes when its last user lets go.
+bool unmount(const std::string& mount_point, bool lazily)
+{
+    if (::geteuid() == 0) {
+        return ::umount2(mount_point.c_str(), lazily ? MNT_DETACH : 0) == 0;
+    }
+    pid_t helper = ::fork();
+    if (helper == 0) {
+        // Quiet: the destructor also asks where nothing is mounted.
+        ::execlp("fusermount3", "fusermount3", lazily ? "-uzq" : "-uq", mount_point.c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    return helper > 0 && ::waitpid(helper, &status, 0) == helper && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What the server wrote before it gave up, on one line. The descriptor does
+// not block: fusermount3, which the server started, may still hold the pipe.
+std::string message_from(int descriptor)
+{
+    std::string message;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(descriptor, buffer, sizeof buffer)) > 0) {
+        message.append(buffer, static_cast<std::size_t>(got));
+    }
+    while (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
+    for (char& c : message) {
+        c = c == '\n' ? ' ' : c;
+    }
+    return message;
+}
+
 } // namespace
 
 mounted_file_system::mounted_file_system(std::string mount_point) : mount_point_(std::move(mount_point))
@@ -44,23 +83,37 @@ mounted_file_system::mounted_file_system(std::string mount_point) : mount_point_
         why_not_ = "the test file system was not built: libfuse3-dev is missing, or this is a cross build";
         return;
     }
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        why_not_ = "/dev/fuse cannot be opened here, so no FUSE file system can be mounted";
+    // The server's complaints say why a mount failed (no /dev/fuse that this
+    // user may open, no fusermount3, no FUSE in the kernel) better than any
+    // guess made beforehand.
+    int complaints[2];
+    if (::pipe2(complaints, O_CLOEXEC) != 0 || ::fcntl(complaints[0], F_SETFL, O_NONBLOCK) != 0) {
+        why_not_ = "no pipe for the test file system's messages";
         return;
     }
+    complaints_ = complaints[0];
+    pid_t test = ::getpid();
     server_ = ::fork();
     if (server_ == 0) {
-        // A test that dies takes its file system with it.
+        // A test that dies takes its file system with it, even one that dies
+        // before the request is made.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != test) {
+            ::_exit(1);
+        }
+        ::dup2(complaints[1], STDERR_FILENO);
         ::execl(binary.c_str(), binary.c_str(), mount_point_.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ::close(complaints[1]);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!is_fuse_mount(mount_point_)) {
         int status = 0;
         if (server_ < 0 || ::waitpid(server_, &status, WNOHANG) == server_) {
             server_ = -1;
-            why_not_ = "the test file system did not mount (is FUSE available in this kernel?)";
+            std::string message = message_from(complaints_);
+            why_not_ = "the test file system did not mount: " +
+                       (message.empty() ? std::string("is FUSE available in this kernel?") : message);
             return;
         }
         if (std::chrono::steady_clock::now() > deadline) {
@@ -74,12 +127,15 @@ mounted_file_system::mounted_file_system(std::string mount_point) : mount_point_
 mounted_file_system::~mounted_file_system()
 {
     // Either call fails harmlessly where nothing is mounted.
-    if (::umount2(mount_point_.c_str(), 0) != 0) {
-        ::umount2(mount_point_.c_str(), MNT_DETACH);
+    if (!unmount(mount_point_, false)) {
+        unmount(mount_point_, true);
     }
     if (server_ > 0 && !reaped(server_, std::chrono::seconds(2))) {
         ::kill(server_, SIGKILL);
         ::waitpid(server_, nullptr, 0);
-        ::umount2(mount_point_.c_str(), MNT_DETACH);
+        unmount(mount_point_, true);
+    }
+    if (complaints_ >= 0) {
+        ::close(complaints_);
     }
 }

@@ -14,6 +14,8 @@ public:
     explicit mounted_file_system(std::string mount_point);
     // Unmounts it, lazily when it is busy, and ends its process: in every
     // path, so that no test leaves a mount behind or waits on a dead one.
+    // Should the test process be killed instead, the server unmounts as it
+    // ends, and fusermount3 (libfuse's auto_unmount) once the server is gone.
     ~mounted_file_system();
     mounted_file_system(const mounted_file_system&) = delete;
     mounted_file_system& operator=(const mounted_file_system&) = delete;
@@ -25,4 +27,5 @@ private:
     std::string mount_point_;
     std::string why_not_;
     pid_t server_ = -1;
+    int complaints_ = -1; // the read end of the server's standard error
 };

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# fuse_as_user_test.sh END_TO_END_TESTS TEST_NAME
+#
+# Runs one FUSE test of END_TO_END_TESTS as an unprivileged user (uid and
+# gid 65534), as a user runs the tests: the test file system is then
+# mounted and unmounted through the setuid fusermount3, a path that a test
+# run as root, as CI runs, never takes. A user needs a /dev/fuse open to
+# everyone, as udev makes it; where this machine's is not, the run makes its
+# own in a mount namespace of its own, so the machine's device keeps its
+# mode, and every mount made there goes with the namespace however the run
+# ends. Inside, it also checks that the test left no mount behind. Where it
+# cannot run, it says why in GoogleTest's words, which ctest counts as a
+# skip.
+set -uo pipefail
+
+skip()
+{
+    printf 'Skipped\n%s\n\n[  SKIPPED ] %s as an unprivileged user\n' "$1" "$test_name"
+    exit 0
+}
+as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+
+if [[ $1 == --in-namespace ]]; then
+    binary=$2 test_name=$3 device_dir=$4
+    mount -t tmpfs -o mode=0755 tallix-fuse-device "$device_dir" || skip "no tmpfs can be mounted in a mount namespace here"
+    read -r major minor < <(stat -c '%t %T' /dev/fuse)
+    mknod -m 0666 "$device_dir/fuse" c $((16#$major)) $((16#$minor)) &&
+        mount --bind "$device_dir/fuse" /dev/fuse || skip "no /dev/fuse open to everyone can be made here"
+    # ctest's working directory may lie where the user cannot enter.
+    cd /
+    "${as_user[@]}" "$binary" --gtest_filter="$test_name"
+    status=$?
+    if left=$(findmnt -rn -t fuse.fixed_times_fs -o TARGET); then
+        echo "a mount was left behind: $left"
+        exit 1
+    fi
+    exit "$status"
+fi
+
+binary=$1 test_name=$2
+((EUID == 0)) || skip "run by a user, who runs it with the end-to-end tests themselves"
+[[ -c /dev/fuse ]] || skip "no /dev/fuse here"
+command -v fusermount3 >/dev/null || skip "no fusermount3 here (Debian's package fuse3)"
+"${as_user[@]}" test -x "$binary" || skip "uid 65534 cannot reach $binary: build in a directory that everyone may enter"
+device_dir=$(mktemp -d)
+trap 'rmdir "$device_dir"' EXIT
+unshare --mount --propagation private bash "$0" --in-namespace "$binary" "$test_name" "$device_dir"
