@@ -169,11 +169,8 @@ int main(int argc, char* argv[])
     std::string foreground = "-f";
     std::string single_threaded = "-s";
     std::string option = "-o";
-    // auto_unmount leaves fusermount3 waiting beside this process, to unmount
-    // once it ends, however it ends: a test killed with its file system
-    // leaves no dead mount behind.
-    std::string mount_options = "auto_unmount,attr_timeout=0,entry_timeout=0,negative_timeout=0";
-    char* arguments[] = {program.data(), foreground.data(),    single_threaded.data(),
-                         option.data(),  mount_options.data(), mount_point.data()};
+    std::string no_caching = "attr_timeout=0,entry_timeout=0,negative_timeout=0";
+    char* arguments[] = {program.data(), foreground.data(), single_threaded.data(),
+                         option.data(),  no_caching.data(), mount_point.data()};
     return fuse_main(static_cast<int>(std::size(arguments)), arguments, &operations, nullptr);
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -73,6 +74,42 @@ std::string message_from(int descriptor)
     return message;
 }
 
+// Starts a process of its own session, out of reach of a signal to the
+// test's process group, that waits for the end of the test process (the
+// end of file on a pipe that only the test holds open) and then unmounts
+// lazily: the test process may be killed, and its file system with it,
+// before any destructor runs. Returns the write end of that pipe, or -1.
+int start_cleanup(const std::string& mount_point, pid_t& cleanup)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    cleanup = ::fork();
+    if (cleanup == 0) {
+        ::setsid();
+        int quiet = ::open("/dev/null", O_RDWR);
+        for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            ::dup2(quiet, stream);
+        }
+        // Nothing that the test's reader waits on, ctest's pipes included,
+        // stays open here.
+        ::dup2(ends[0], 3);
+        ::close_range(4, ~0U, 0);
+        char ignored = 0;
+        while (::read(3, &ignored, 1) < 0 && errno == EINTR) {
+        }
+        unmount(mount_point, true);
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    if (cleanup < 0) {
+        ::close(ends[1]);
+        return -1;
+    }
+    return ends[1];
+}
+
 } // namespace
 
 mounted_file_system::mounted_file_system(std::string mount_point) : mount_point_(std::move(mount_point))
@@ -92,6 +129,7 @@ mounted_file_system::mounted_file_system(std::string mount_point) : mount_point_
         return;
     }
     complaints_ = complaints[0];
+    test_alive_ = start_cleanup(mount_point_, cleanup_);
     pid_t test = ::getpid();
     server_ = ::fork();
     if (server_ == 0) {
@@ -137,5 +175,9 @@ mounted_file_system::~mounted_file_system()
     }
     if (complaints_ >= 0) {
         ::close(complaints_);
+    }
+    if (test_alive_ >= 0) {
+        ::close(test_alive_);
+        ::waitpid(cleanup_, nullptr, 0);
     }
 }
