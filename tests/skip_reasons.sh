@@ -6,7 +6,11 @@
 # A test says why in GoogleTest's words: a line ending in "Skipped", then
 # the reason, up to a blank line or GoogleTest's "[  SKIPPED ]".
 set -euo pipefail
-[[ -r $1 ]] || exit 0
+# While the post-test command runs, ctest is still writing the run's log
+# under a temporary name, which it moves into place once it has finished.
+log=$1
+[[ -e $log.tmp ]] && log=$log.tmp
+[[ -r $log ]] || exit 0
 awk '
     /^[0-9]+\/[0-9]+ Testing: / { name = substr($0, index($0, ": ") + 2); reason = ""; taking = 0; next }
     taking && (/^$/ || /^\[  SKIPPED \]/ || /^<end of output>$/) { taking = 0 }
@@ -16,4 +20,4 @@ awk '
         if (!shown++) print "Why the skipped tests did not run:"
         print "\t" name ": " (reason == "" ? "(no reason given)" : reason)
     }
-' "$1"
+' "$log"
