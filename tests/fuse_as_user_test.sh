@@ -38,7 +38,7 @@ if [[ $1 == --in-namespace ]]; then
 fi
 
 binary=$1 test_name=$2
-((EUID == 0)) || skip "run by a user, who runs it with the end-to-end tests themselves"
+((EUID == 0)) || skip "not run as root: the end-to-end tests run it as this user already"
 [[ -c /dev/fuse ]] || skip "no /dev/fuse here"
 command -v fusermount3 >/dev/null || skip "no fusermount3 here (Debian's package fuse3)"
 "${as_user[@]}" test -x "$binary" || skip "uid 65534 cannot reach $binary: build in a directory that everyone may enter"

@@ -36,7 +36,7 @@ bool reaped(pid_t process, std::chrono::milliseconds timeout)
     return true;
 }
 
-// Only root may call umount2: a user takes down a FUSE mount of his own
+// Only root may call umount2: a user takes down a FUSE mount of their own
 // through the setuid fusermount3, as libfuse itself does. Lazily, a busy
 // mount is detached at once and goes when its last user lets go.
 bool unmount(const std::string& mount_point, bool lazily)
@@ -56,7 +56,8 @@ bool unmount(const std::string& mount_point, bool lazily)
 }
 
 // What the server wrote before it gave up, on one line. The descriptor does
-// not block: fusermount3, which the server started, may still hold the pipe.
+// not block: a helper that the server started may outlive it, holding the
+// pipe open.
 std::string message_from(int descriptor)
 {
     std::string message;
