@@ -26,11 +26,17 @@ if [[ $1 == --in-namespace ]]; then
     read -r major minor < <(stat -c '%t %T' /dev/fuse)
     mknod -m 0666 "$device_dir/fuse" c $((16#$major)) $((16#$minor)) &&
         mount --bind "$device_dir/fuse" /dev/fuse || skip "no /dev/fuse open to everyone can be made here"
+    # The namespace began with a copy of the machine's mounts, those of tests
+    # running beside this one included, and sees none made outside since:
+    # a mount that is there after the test and was not before is the test's.
+    fuse_mounts() { findmnt -rn -t fuse.fixed_times_fs -o TARGET | sort; }
+    before=$(fuse_mounts)
     # ctest's working directory may lie where the user cannot enter.
     cd /
     "${as_user[@]}" "$binary" --gtest_filter="$test_name"
     status=$?
-    if left=$(findmnt -rn -t fuse.fixed_times_fs -o TARGET); then
+    left=$(comm -13 <(echo "$before") <(fuse_mounts))
+    if [[ -n $left ]]; then
         echo "a mount was left behind: $left"
         exit 1
     fi
