@@ -47,12 +47,15 @@ open_way_to()
 if [[ $1 == --in-namespace ]]; then
     build_dir=$2 binary=$3 test_name=$4 device_dir=$5
     mount -t tmpfs -o mode=0755 tallix-fuse-device "$device_dir" || skip "no tmpfs can be mounted in a mount namespace here"
-    mkdir "$device_dir/way" && open_way_to "$build_dir" "$device_dir/way" ||
+    if ! { mkdir "$device_dir/way" && open_way_to "$build_dir" "$device_dir/way"; }; then
         skip "the way to $build_dir cannot be opened to uid 65534 here"
+    fi
     "${as_user[@]}" test -x "$binary" || skip "uid 65534 cannot reach $binary: build in a directory that everyone may enter"
     read -r major minor < <(stat -c '%t %T' /dev/fuse)
-    mknod -m 0666 "$device_dir/fuse" c $((16#$major)) $((16#$minor)) &&
-        mount --bind "$device_dir/fuse" /dev/fuse || skip "no /dev/fuse open to everyone can be made here"
+    if ! { mknod -m 0666 "$device_dir/fuse" c $((16#$major)) $((16#$minor)) &&
+        mount --bind "$device_dir/fuse" /dev/fuse; }; then
+        skip "no /dev/fuse open to everyone can be made here"
+    fi
     # The namespace began with a copy of the machine's mounts, those of tests
     # running beside this one included, and sees none made outside since:
     # a mount that is there after the test and was not before is the test's.
