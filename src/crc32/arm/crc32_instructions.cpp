@@ -31,7 +31,7 @@
 #include <bit>
 #include <cstring>
 
-#include "kernels.h"
+#include "arm/kernels.h"
 #include "powers.h"
 
 namespace {
