@@ -20,38 +20,62 @@
 
 namespace {
 
-// The spelling that stands for every name matching a byte: upper-case ASCII
-// letters for their lower case (they differ only in bit 5), an underscore
-// for a space. Two names match when they fold to the same text.
-unsigned char folded_byte(unsigned char byte)
+// The spelling that stands for every name matching eight bytes of one:
+// upper-case ASCII letters for their lower case (they differ only in bit 5),
+// an underscore for a space. Two names match when they fold to the same
+// text. Eight bytes at a time, since the names that an index holds may all
+// share a long start; each byte's top bit is set apart so that no sum
+// carries into the next byte.
+std::uint64_t folded_word(std::uint64_t bytes)
 {
-    if (byte >= 'A' && byte <= 'Z') {
-        return byte | 0x20;
-    }
-    return byte == '_' ? ' ' : byte;
+    constexpr std::uint64_t ONES = 0x0101010101010101U;
+    constexpr std::uint64_t TOP_BITS = ONES * 0x80;
+    std::uint64_t low_bits = bytes & ~TOP_BITS;
+    // Top bit of a byte set where it is at least 'A', where it is past 'Z',
+    // and where it is '_' (its xor with '_' is zero).
+    std::uint64_t from_a = low_bits + ONES * (0x80 - 'A');
+    std::uint64_t past_z = low_bits + ONES * (0x80 - 'Z' - 1);
+    std::uint64_t other = bytes ^ (ONES * '_');
+    std::uint64_t underscore = ~(((other & ~TOP_BITS) + ~TOP_BITS) | other);
+    std::uint64_t upper_case = from_a & ~past_z & ~bytes & TOP_BITS;
+    return (bytes | upper_case >> 2) ^ ((underscore & TOP_BITS) >> 7) * ('_' ^ ' ');
 }
 
-// Every comparison that the index makes, for the tests that show what its
-// lookups cost.
-std::uint64_t comparisons_made = 0;
+// The eight bytes from at, or the bytes left from at, with zeros after them.
+std::uint64_t word_at(std::string_view name, std::size_t at)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, std::min<std::size_t>(sizeof word, name.size() - at));
+    return word;
+}
 
-// The index's order: shorter names first, then by their folded bytes, so
-// that the names which match one another are exactly those that compare
-// equal. Negative, zero or positive as a sorts before, with or after b.
+// An order of names in which those that match one another are exactly
+// those that compare equal: shorter names first, then by their folded
+// bytes, eight at a time as numbers. Negative, zero or positive as a sorts
+// before, with or after b.
 int compare_folded(std::string_view a, std::string_view b)
 {
-    ++comparisons_made;
     if (a.size() != b.size()) {
         return a.size() < b.size() ? -1 : 1;
     }
-    for (std::size_t at = 0; at < a.size(); ++at) {
-        int difference = int{folded_byte(static_cast<unsigned char>(a[at]))} -
-                         int{folded_byte(static_cast<unsigned char>(b[at]))};
-        if (difference != 0) {
-            return difference;
+    for (std::size_t at = 0; at < a.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t folded_a = folded_word(word_at(a, at));
+        std::uint64_t folded_b = folded_word(word_at(b, at));
+        if (folded_a != folded_b) {
+            return folded_a < folded_b ? -1 : 1;
         }
     }
     return 0;
+}
+
+// Every comparison of two names that the index makes, for the tests that
+// count what building it and looking names up cost.
+std::uint64_t comparisons_made = 0;
+
+int compare_in_index(std::string_view a, std::string_view b)
+{
+    ++comparisons_made;
+    return compare_folded(a, b);
 }
 
 struct directory_closer {
@@ -194,7 +218,7 @@ void sort_names(directory_index& index, std::uint32_t names)
     // Offsets grow in directory order, so ordering matching names by offset
     // puts the one that a scan would end with last among them.
     std::sort(index.sorted.get(), next, [&index](std::uint32_t a, std::uint32_t b) {
-        int order = compare_folded(name_at(index, a), name_at(index, b));
+        int order = compare_in_index(name_at(index, a), name_at(index, b));
         return order < 0 || (order == 0 && a < b);
     });
 }
@@ -262,9 +286,9 @@ void look_up(const directory_index& index, std::string& name)
     // Past the last name that matches; the one before it matches too, if any
     // name does.
     const std::uint32_t* after = std::upper_bound(first, last, name, [&index](std::string_view listed, std::uint32_t offset) {
-        return compare_folded(listed, name_at(index, offset)) < 0;
+        return compare_in_index(listed, name_at(index, offset)) < 0;
     });
-    if (after != first && compare_folded(name, name_at(index, after[-1])) == 0) {
+    if (after != first && compare_in_index(name, name_at(index, after[-1])) == 0) {
         name = name_at(index, after[-1]);
     }
 }
@@ -273,9 +297,7 @@ void look_up(const directory_index& index, std::string& name)
 
 bool names_match_nocase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return folded_byte(static_cast<unsigned char>(x)) == folded_byte(static_cast<unsigned char>(y));
-           });
+    return compare_folded(a, b) == 0;
 }
 
 // A file system of the list stamps a change with the kernel's coarse clock

@@ -57,6 +57,28 @@ TEST(NamesMatchNocase, FoldsOnlyAsciiLettersAndSpaceWithUnderscore)
     }
 }
 
+// Every pair of bytes, at each place in a name that spans more than one
+// word of eight bytes, among neighbours of every top bit and case bit, so
+// that nothing of one byte's folding reaches another.
+TEST(NamesMatchNocase, EveryPairOfBytesMatchesAsTheRuleSaysWhereverItStands)
+{
+    auto folded = [](int byte) { return byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte == '_' ? ' ' : byte; };
+    for (char neighbour : {'\0', '\xFF', 'a', 'Z', '_', ' ', '\x7F', '\xDF'}) {
+        for (std::size_t place = 0; place < 17; ++place) {
+            std::string a(17, neighbour);
+            std::string b = a;
+            for (int x = 0; x < 256; ++x) {
+                for (int y = 0; y < 256; ++y) {
+                    a[place] = static_cast<char>(x);
+                    b[place] = static_cast<char>(y);
+                    ASSERT_EQ(names_match_nocase(a, b), folded(x) == folded(y))
+                        << "bytes " << x << " and " << y << " at " << place << " among " << int{neighbour};
+                }
+            }
+        }
+    }
+}
+
 struct keep_case {
     const char* what;
     std::uint32_t file_system;
