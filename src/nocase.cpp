@@ -285,9 +285,10 @@ void look_up(const directory_index& index, std::string& name)
     const std::uint32_t* last = first + index.name_count;
     // Past the last name that matches; the one before it matches too, if any
     // name does.
-    const std::uint32_t* after = std::upper_bound(first, last, name, [&index](std::string_view listed, std::uint32_t offset) {
-        return compare_in_index(listed, name_at(index, offset)) < 0;
-    });
+    const std::uint32_t* after =
+        std::upper_bound(first, last, name, [&index](std::string_view listed, std::uint32_t offset) {
+            return compare_in_index(listed, name_at(index, offset)) < 0;
+        });
     if (after != first && compare_in_index(name, name_at(index, after[-1])) == 0) {
         name = name_at(index, after[-1]);
     }
