@@ -20,12 +20,12 @@
 
 namespace {
 
-// The spelling that stands for every name matching eight bytes of one:
-// upper-case ASCII letters for their lower case (they differ only in bit 5),
-// an underscore for a space. Two names match when they fold to the same
-// text. Eight bytes at a time, since the names that an index holds may all
-// share a long start; each byte's top bit is set apart so that no sum
-// carries into the next byte.
+// Eight bytes of a name in the spelling that stands for every name matching
+// them: upper-case ASCII letters for their lower case (they differ only in
+// bit 5), an underscore for a space. Two names match when they fold to the
+// same text. Eight bytes at a time, since the names that an index holds may
+// all share a long start; each byte's top bit is kept apart from the sums,
+// so that none carries into the next byte.
 std::uint64_t folded_word(std::uint64_t bytes)
 {
     constexpr std::uint64_t ONES = 0x0101010101010101U;
@@ -133,15 +133,16 @@ bool file_system_stamps_every_change(std::uint32_t type)
     }
 }
 
-// The folded spelling of every entry of one reading of the current
-// directory, each standing for the last entry in directory order that folds
-// to it: what a scan that replaces the name at every match ends with. Names
-// are kept, each after a byte that holds its length, in blocks that never
-// move, so that growing never copies; once all are in, their offsets are
-// sorted in compare_folded's order and looked up by binary search. Nothing
-// in that depends on a hash that chosen names could make collide: building
-// costs n log n comparisons and a lookup log n, whatever the names. Per
-// entry that is the name, its length byte and four bytes of offset.
+// Every entry of one reading of the current directory, ordered so that a
+// lookup finds the last entry in directory order that matches the name: what
+// a scan that replaces the name at every match ends with. Names are kept,
+// each after a byte that holds its length, in blocks that never move, so
+// that growing never copies; once all are in, their offsets are sorted in
+// compare_folded's order and looked up by binary search. No hash is involved
+// that chosen names could make collide: building takes at most n log n
+// comparisons and a lookup log n, whatever the names, and a comparison reads
+// at most the 255 bytes of one entry's name, eight at a time. Per entry that
+// is the name, its length byte and four bytes of offset.
 constexpr std::uint32_t BLOCK_BYTES = 1U << 16;
 
 struct name_block {
