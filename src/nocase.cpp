@@ -45,7 +45,11 @@ std::uint64_t folded_word(std::uint64_t bytes)
 std::uint64_t word_at(std::string_view name, std::size_t at)
 {
     std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, std::min<std::size_t>(sizeof word, name.size() - at));
+    if (name.size() - at >= sizeof word) {
+        std::memcpy(&word, name.data() + at, sizeof word);
+    } else {
+        std::memcpy(&word, name.data() + at, name.size() - at);
+    }
     return word;
 }
 
@@ -59,8 +63,15 @@ int compare_folded(std::string_view a, std::string_view b)
         return a.size() < b.size() ? -1 : 1;
     }
     for (std::size_t at = 0; at < a.size(); at += sizeof(std::uint64_t)) {
-        std::uint64_t folded_a = folded_word(word_at(a, at));
-        std::uint64_t folded_b = folded_word(word_at(b, at));
+        std::uint64_t word_a = word_at(a, at);
+        std::uint64_t word_b = word_at(b, at);
+        // Equal bytes fold alike, which is all that the long starts that
+        // names in one directory often share need.
+        if (word_a == word_b) {
+            continue;
+        }
+        std::uint64_t folded_a = folded_word(word_a);
+        std::uint64_t folded_b = folded_word(word_b);
         if (folded_a != folded_b) {
             return folded_a < folded_b ? -1 : 1;
         }
