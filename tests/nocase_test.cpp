@@ -397,13 +397,13 @@ std::string upper_cased(std::string name)
     return name;
 }
 
-// What the kept index spends on each name does not depend on the names. A
+// What the kept index spends on a name does not depend on the names. A
 // directory of 4,096 names chosen to share one hash of their folded
-// spelling (FNV-1a, which the multicollision breaks and any fixed hash is
-// open to), looked up under their upper-case spellings and under as many
+// spelling (FNV-1a here; whoever knows a hash fixed in advance can do the
+// same to it), looked up under their upper-case spellings and under as many
 // more of that hash that it does not hold, takes no more comparisons of
 // names than a directory of random names of their length from their
-// alphabet; a table kept by such a hash would probe one chain for each.
+// alphabet; a table kept by that hash would walk one chain for each.
 TEST_F(ResolveNameNocase, NamesChosenToCollideCostNoMoreThanRandomOnes)
 {
     std::string why_not;
