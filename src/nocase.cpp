@@ -41,14 +41,18 @@ std::uint64_t folded_word(std::uint64_t bytes)
     return (bytes | upper_case >> 2) ^ ((underscore & TOP_BITS) >> 7) * ('_' ^ ' ');
 }
 
-// The eight bytes from at, or the bytes left from at, with zeros after them.
+// The eight bytes of a name from at or, where fewer are left, its last
+// eight, some of them compared already: a whole word either way, which is
+// read without a call. A name shorter than a word is read whole, with zeros
+// after it. Names of one length are read at the same places, so that their
+// order is the same whichever two are compared.
 std::uint64_t word_at(std::string_view name, std::size_t at)
 {
     std::uint64_t word = 0;
-    if (name.size() - at >= sizeof word) {
-        std::memcpy(&word, name.data() + at, sizeof word);
+    if (name.size() >= sizeof word) {
+        std::memcpy(&word, name.data() + std::min(at, name.size() - sizeof word), sizeof word);
     } else {
-        std::memcpy(&word, name.data() + at, name.size() - at);
+        std::memcpy(&word, name.data(), name.size());
     }
     return word;
 }

@@ -57,22 +57,26 @@ TEST(NamesMatchNocase, FoldsOnlyAsciiLettersAndSpaceWithUnderscore)
     }
 }
 
-// Every pair of bytes, at each place in a name that spans more than one
-// word of eight bytes, among neighbours of every top bit and case bit, so
-// that nothing of one byte's folding reaches another.
+// Every pair of bytes, at each place in names shorter than a word of eight
+// bytes, of one word, and of more than two that end part-way through one,
+// among neighbours of every top bit and case bit, so that nothing of one
+// byte's folding reaches another.
 TEST(NamesMatchNocase, EveryPairOfBytesMatchesAsTheRuleSaysWhereverItStands)
 {
     auto folded = [](int byte) { return byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte == '_' ? ' ' : byte; };
     for (char neighbour : {'\0', '\xFF', 'a', 'Z', '_', ' ', '\x7F', '\xDF'}) {
-        for (std::size_t place = 0; place < 17; ++place) {
-            std::string a(17, neighbour);
-            std::string b = a;
-            for (int x = 0; x < 256; ++x) {
-                for (int y = 0; y < 256; ++y) {
-                    a[place] = static_cast<char>(x);
-                    b[place] = static_cast<char>(y);
-                    ASSERT_EQ(names_match_nocase(a, b), folded(x) == folded(y))
-                        << "bytes " << x << " and " << y << " at " << place << " among " << int{neighbour};
+        for (std::size_t length : {3, 8, 17}) {
+            for (std::size_t place = 0; place < length; ++place) {
+                std::string a(length, neighbour);
+                std::string b = a;
+                for (int x = 0; x < 256; ++x) {
+                    for (int y = 0; y < 256; ++y) {
+                        a[place] = static_cast<char>(x);
+                        b[place] = static_cast<char>(y);
+                        ASSERT_EQ(names_match_nocase(a, b), folded(x) == folded(y))
+                            << "bytes " << x << " and " << y << " at " << place << " of " << length << " among "
+                            << int{neighbour};
+                    }
                 }
             }
         }
