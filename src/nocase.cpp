@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -19,31 +20,77 @@
 
 namespace {
 
-// The spelling that stands for every name matching a byte: upper-case ASCII
-// letters for their lower case (they differ only in bit 5), an underscore
-// for a space. Two names match when they fold to the same text.
-unsigned char folded_byte(unsigned char byte)
+// Eight bytes of a name in the spelling that stands for every name matching
+// them: upper-case ASCII letters for their lower case (they differ only in
+// bit 5), an underscore for a space. Two names match when they fold to the
+// same text. Eight bytes at a time, since the names that an index holds may
+// all share a long start; each byte's top bit is kept apart from the sums,
+// so that none carries into the next byte.
+std::uint64_t folded_word(std::uint64_t bytes)
 {
-    if (byte >= 'A' && byte <= 'Z') {
-        return byte | 0x20;
-    }
-    return byte == '_' ? ' ' : byte;
+    constexpr std::uint64_t ONES = 0x0101010101010101U;
+    constexpr std::uint64_t TOP_BITS = ONES * 0x80;
+    std::uint64_t low_bits = bytes & ~TOP_BITS;
+    // Top bit of a byte set where it is at least 'A', where it is past 'Z',
+    // and where it is '_' (its xor with '_' is zero).
+    std::uint64_t from_a = low_bits + ONES * (0x80 - 'A');
+    std::uint64_t past_z = low_bits + ONES * (0x80 - 'Z' - 1);
+    std::uint64_t other = bytes ^ (ONES * '_');
+    std::uint64_t underscore = ~(((other & ~TOP_BITS) + ~TOP_BITS) | other);
+    std::uint64_t upper_case = from_a & ~past_z & ~bytes & TOP_BITS;
+    return (bytes | upper_case >> 2) ^ ((underscore & TOP_BITS) >> 7) * ('_' ^ ' ');
 }
 
-// A hash of the folded spelling, so that matching names hash alike. FNV-1a,
-// then MurmurHash3's finaliser, since the slot is taken from the top bits.
-std::uint32_t folded_hash(std::string_view name)
+// The eight bytes of a name from at or, where fewer are left, its last
+// eight, some of them compared already: a whole word either way, which is
+// read without a call. A name shorter than a word is read whole, with zeros
+// after it. Names of one length are read at the same places, so that their
+// order is the same whichever two are compared.
+std::uint64_t word_at(std::string_view name, std::size_t at)
 {
-    std::uint32_t hash = 2166136261U;
-    for (char byte : name) {
-        hash = (hash ^ folded_byte(static_cast<unsigned char>(byte))) * 16777619U;
+    std::uint64_t word = 0;
+    if (name.size() >= sizeof word) {
+        std::memcpy(&word, name.data() + std::min(at, name.size() - sizeof word), sizeof word);
+    } else {
+        std::memcpy(&word, name.data(), name.size());
     }
-    hash ^= hash >> 16;
-    hash *= 0x85EBCA6BU;
-    hash ^= hash >> 13;
-    hash *= 0xC2B2AE35U;
-    hash ^= hash >> 16;
-    return hash;
+    return word;
+}
+
+// An order of names in which those that match one another are exactly
+// those that compare equal: shorter names first, then by their folded
+// bytes, eight at a time as numbers. Negative, zero or positive as a sorts
+// before, with or after b.
+int compare_folded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    for (std::size_t at = 0; at < a.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word_a = word_at(a, at);
+        std::uint64_t word_b = word_at(b, at);
+        // Equal bytes fold alike, which is all that the long starts that
+        // names in one directory often share need.
+        if (word_a == word_b) {
+            continue;
+        }
+        std::uint64_t folded_a = folded_word(word_a);
+        std::uint64_t folded_b = folded_word(word_b);
+        if (folded_a != folded_b) {
+            return folded_a < folded_b ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+// Every comparison of two names that the index makes, for the tests that
+// count what building it and looking names up cost.
+std::uint64_t comparisons_made = 0;
+
+int compare_in_index(std::string_view a, std::string_view b)
+{
+    ++comparisons_made;
+    return compare_folded(a, b);
 }
 
 struct directory_closer {
@@ -101,15 +148,17 @@ bool file_system_stamps_every_change(std::uint32_t type)
     }
 }
 
-// The folded spelling of every entry of one reading of the current
-// directory, each standing for the last entry in directory order that folds
-// to it: what a scan that replaces the name at every match ends with. Names
-// are kept, each ending in a NUL, in blocks that never move, so that growing
-// never copies; the table holds their offsets by folded hash, with linear
-// probing, and is sized once all names are in. Per entry that is the name,
-// its NUL and about five bytes of table.
+// Every entry of one reading of the current directory, ordered so that a
+// lookup finds the last entry in directory order that matches the name: what
+// a scan that replaces the name at every match ends with. Names are kept,
+// each after a byte that holds its length, in blocks that never move, so
+// that growing never copies; once all are in, their offsets are sorted in
+// compare_folded's order and looked up by binary search. No hash is involved
+// that chosen names could make collide: building takes at most n log n
+// comparisons and a lookup log n, whatever the names, and a comparison reads
+// at most the 255 bytes of one entry's name, eight at a time. Per entry that
+// is the name, its length byte and four bytes of offset.
 constexpr std::uint32_t BLOCK_BYTES = 1U << 16;
-constexpr std::uint32_t NO_ENTRY = UINT32_MAX;
 
 struct name_block {
     std::unique_ptr<char[]> bytes;
@@ -123,8 +172,9 @@ struct directory_index {
     bool given_up = false;
     directory_stamp stamp{};
     std::vector<name_block> blocks;
-    std::unique_ptr<std::uint32_t[]> slots;
-    std::uint32_t slot_count = 0;
+    // The offsets of all names, matching ones in directory order.
+    std::unique_ptr<std::uint32_t[]> sorted;
+    std::uint32_t name_count = 0;
 };
 
 directory_index& run_index()
@@ -137,61 +187,56 @@ void clear_index(directory_index& index)
 {
     index.trusted = false;
     index.blocks = std::vector<name_block>();
-    index.slots.reset();
-    index.slot_count = 0;
+    index.sorted.reset();
+    index.name_count = 0;
 }
 
 std::string_view name_at(const directory_index& index, std::uint32_t offset)
 {
-    return index.blocks[offset / BLOCK_BYTES].bytes.get() + offset % BLOCK_BYTES;
+    const char* length = index.blocks[offset / BLOCK_BYTES].bytes.get() + offset % BLOCK_BYTES;
+    return {length + 1, static_cast<unsigned char>(*length)};
 }
 
-// The slot that holds the entry matching name, or the empty slot where it
-// would go.
-std::uint32_t slot_for(const directory_index& index, std::string_view name)
-{
-    // The hash scaled to the table: its top 32 bits of 64.
-    std::uint64_t scaled = std::uint64_t{folded_hash(name)} * std::uint64_t{index.slot_count};
-    auto slot = static_cast<std::uint32_t>(scaled >> 32U);
-    while (index.slots[slot] != NO_ENTRY && !names_match_nocase(name_at(index, index.slots[slot]), name)) {
-        slot = slot + 1 == index.slot_count ? 0 : slot + 1;
-    }
-    return slot;
-}
-
-// Returns 1 when no offset can address the name. Names take two bytes at
-// least, so the count of names fits in 32 bits with room for the table.
+// Returns 1 when the name is longer than its length byte can say, which no
+// Linux file system allows, or no offset can address it. Names take two
+// bytes at least, so the count of names fits in 32 bits.
 int add_name(directory_index& index, std::string_view name)
 {
-    std::size_t needed = name.size() + 1;
+    if (name.size() > UCHAR_MAX) {
+        return 1;
+    }
+    std::uint32_t needed = static_cast<std::uint32_t>(name.size()) + 1;
     if (index.blocks.empty() || index.blocks.back().used + needed > BLOCK_BYTES) {
-        if (needed > BLOCK_BYTES || index.blocks.size() == UINT32_MAX / BLOCK_BYTES) {
+        if (index.blocks.size() == UINT32_MAX / BLOCK_BYTES) {
             return 1;
         }
         index.blocks.push_back({std::make_unique_for_overwrite<char[]>(BLOCK_BYTES), 0});
     }
     name_block& block = index.blocks.back();
-    std::memcpy(block.bytes.get() + block.used, name.data(), name.size());
-    block.bytes[block.used + name.size()] = '\0';
-    block.used += static_cast<std::uint32_t>(needed);
+    block.bytes[block.used] = static_cast<char>(name.size());
+    std::memcpy(block.bytes.get() + block.used + 1, name.data(), name.size());
+    block.used += needed;
     return 0;
 }
 
-// A quarter of the slots stay empty, which keeps probes short.
-void fill_table(directory_index& index, std::uint32_t names)
+void sort_names(directory_index& index, std::uint32_t names)
 {
-    index.slot_count = names + names / 3 + 1;
-    index.slots = std::make_unique_for_overwrite<std::uint32_t[]>(index.slot_count);
-    std::fill_n(index.slots.get(), index.slot_count, NO_ENTRY);
+    index.sorted = std::make_unique_for_overwrite<std::uint32_t[]>(names);
+    index.name_count = names;
+    std::uint32_t* next = index.sorted.get();
     for (std::uint32_t number = 0; number < index.blocks.size(); ++number) {
         for (std::uint32_t at = 0; at < index.blocks[number].used;) {
-            std::uint32_t offset = number * BLOCK_BYTES + at;
-            std::string_view name = name_at(index, offset);
-            // A later entry replaces the earlier one that it matches.
-            index.slots[slot_for(index, name)] = offset;
-            at += static_cast<std::uint32_t>(name.size() + 1);
+            *next = number * BLOCK_BYTES + at;
+            at += static_cast<std::uint32_t>(name_at(index, *next).size() + 1);
+            ++next;
         }
     }
+    // Offsets grow in directory order, so ordering matching names by offset
+    // puts the one that a scan would end with last among them.
+    std::sort(index.sorted.get(), next, [&index](std::uint32_t a, std::uint32_t b) {
+        int order = compare_in_index(name_at(index, a), name_at(index, b));
+        return order < 0 || (order == 0 && a < b);
+    });
 }
 
 // Calls take(entry name) for every entry that reading the directory
@@ -240,7 +285,7 @@ int fill_index(DIR* directory, const directory_stamp& stamp, directory_index& in
             clear_index(index);
             return 1;
         }
-        fill_table(index, names);
+        sort_names(index, names);
         index.trusted = whole;
         index.stamp = stamp;
         return 0;
@@ -252,9 +297,16 @@ int fill_index(DIR* directory, const directory_stamp& stamp, directory_index& in
 
 void look_up(const directory_index& index, std::string& name)
 {
-    std::uint32_t offset = index.slots[slot_for(index, name)];
-    if (offset != NO_ENTRY) {
-        name = name_at(index, offset);
+    const std::uint32_t* first = index.sorted.get();
+    const std::uint32_t* last = first + index.name_count;
+    // Past the last name that matches; the one before it matches too, if any
+    // name does.
+    const std::uint32_t* after =
+        std::upper_bound(first, last, name, [&index](std::string_view listed, std::uint32_t offset) {
+            return compare_in_index(listed, name_at(index, offset)) < 0;
+        });
+    if (after != first && compare_in_index(name, name_at(index, after[-1])) == 0) {
+        name = name_at(index, after[-1]);
     }
 }
 
@@ -262,9 +314,7 @@ void look_up(const directory_index& index, std::string& name)
 
 bool names_match_nocase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return folded_byte(static_cast<unsigned char>(x)) == folded_byte(static_cast<unsigned char>(y));
-           });
+    return compare_folded(a, b) == 0;
 }
 
 // A file system of the list stamps a change with the kernel's coarse clock
@@ -330,4 +380,9 @@ void resolve_name_nocase(std::string& name, const std::string& dir_text)
     // A reading that cannot be kept serves this lookup alone, so it keeps
     // nothing.
     scan_for(directory.get(), name);
+}
+
+std::uint64_t index_comparisons()
+{
+    return comparisons_made;
 }

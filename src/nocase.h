@@ -33,3 +33,8 @@ void resolve_name_nocase(std::string& name, const std::string& dir_text);
 // the coarse clock read before that, that no later change can leave it as
 // it is.
 bool reading_can_be_kept(std::uint32_t file_system_type, const timespec& change, const timespec& start);
+
+// How many times, in this process, the kept index has compared two names
+// while it was built or looked up: what its work is counted in, whatever
+// the names are.
+std::uint64_t index_comparisons();

@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "captured_run.h"
@@ -53,6 +57,32 @@ TEST(NamesMatchNocase, FoldsOnlyAsciiLettersAndSpaceWithUnderscore)
     for (const auto& c : cases) {
         EXPECT_EQ(names_match_nocase(c.a, c.b), c.match) << c.a << " ~ " << c.b;
         EXPECT_EQ(names_match_nocase(c.b, c.a), c.match) << c.b << " ~ " << c.a;
+    }
+}
+
+// Every pair of bytes, at each place in names shorter than a word of eight
+// bytes, of one word, and of more than two that end part-way through one,
+// among neighbours of every top bit and case bit, so that nothing of one
+// byte's folding reaches another.
+TEST(NamesMatchNocase, EveryPairOfBytesMatchesAsTheRuleSaysWhereverItStands)
+{
+    auto folded = [](int byte) { return byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte == '_' ? ' ' : byte; };
+    for (char neighbour : {'\0', '\xFF', 'a', 'Z', '_', ' ', '\x7F', '\xDF'}) {
+        for (std::size_t length : {3, 8, 17}) {
+            for (std::size_t place = 0; place < length; ++place) {
+                std::string a(length, neighbour);
+                std::string b = a;
+                for (int x = 0; x < 256; ++x) {
+                    for (int y = 0; y < 256; ++y) {
+                        a[place] = static_cast<char>(x);
+                        b[place] = static_cast<char>(y);
+                        ASSERT_EQ(names_match_nocase(a, b), folded(x) == folded(y))
+                            << "bytes " << x << " and " << y << " at " << place << " of " << length << " among "
+                            << int{neighbour};
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -309,6 +339,129 @@ TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
         },
         std::chrono::seconds(60));
     EXPECT_TRUE(outcome.ended && outcome.status == 0) << "status " << outcome.status << ": " << outcome.err;
+}
+
+std::uint32_t fnv1a(std::uint32_t state, std::string_view bytes)
+{
+    for (char byte : bytes) {
+        state = (state ^ static_cast<unsigned char>(byte)) * 16777619U;
+    }
+    return state;
+}
+
+const std::string_view NAME_ALPHABET = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// Two 4-byte blocks from the alphabet that take FNV-1a from state to one
+// state. Each byte is xored in and then multiplied by an odd number, so two
+// blocks meet where the states before their last bytes differ only in low
+// bits that two last bytes of the alphabet cancel; such states share their
+// upper bits, which is where they are sought.
+std::pair<std::string, std::string> fnv1a_colliding_blocks(std::uint32_t state)
+{
+    std::map<std::uint32_t, std::vector<std::string>> heads_by_upper_bits;
+    const std::size_t letters = NAME_ALPHABET.size();
+    for (std::size_t number = 0; number < letters * letters * letters; ++number) {
+        std::string head{NAME_ALPHABET[number / letters / letters], NAME_ALPHABET[number / letters % letters],
+                         NAME_ALPHABET[number % letters]};
+        std::uint32_t reached = fnv1a(state, head);
+        std::vector<std::string>& near = heads_by_upper_bits[reached >> 7];
+        for (const std::string& other : near) {
+            auto difference = static_cast<char>(reached ^ fnv1a(state, other));
+            for (char last : NAME_ALPHABET) {
+                if (NAME_ALPHABET.find(static_cast<char>(last ^ difference)) != std::string_view::npos) {
+                    return {head + last, other + static_cast<char>(last ^ difference)};
+                }
+            }
+        }
+        near.push_back(head);
+    }
+    return {};
+}
+
+// 2^stages names of 4 * stages bytes, all of one FNV-1a hash, as they are
+// and upper-cased: Joux's multicollision, one pair of colliding blocks per
+// stage, so that any choice of one block of each pair hashes alike.
+std::vector<std::string> fnv1a_colliding_names(int stages)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::uint32_t state = 2166136261U;
+    for (int stage = 0; stage < stages; ++stage) {
+        pairs.push_back(fnv1a_colliding_blocks(state));
+        state = fnv1a(state, pairs.back().first);
+    }
+    std::vector<std::string> names;
+    for (std::size_t number = 0; number < std::size_t{1} << stages; ++number) {
+        std::string name;
+        for (int stage = 0; stage < stages; ++stage) {
+            name += (number >> stage & 1) != 0 ? pairs[stage].second : pairs[stage].first;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string upper_cased(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char byte) { return static_cast<char>(std::toupper(static_cast<unsigned char>(byte))); });
+    return name;
+}
+
+// What the kept index spends on a name does not depend on the names. A
+// directory of 4,096 names chosen to share one hash of their folded
+// spelling (FNV-1a here; whoever knows a hash fixed in advance can do the
+// same to it), looked up under their upper-case spellings and under as many
+// more of that hash that it does not hold, takes no more comparisons of
+// names than a directory of random names of their length from their
+// alphabet; a table kept by that hash would walk one chain for each.
+TEST_F(ResolveNameNocase, NamesChosenToCollideCostNoMoreThanRandomOnes)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    constexpr int STAGES = 12;
+    std::vector<std::string> colliding = fnv1a_colliding_names(STAGES + 1);
+    std::vector<std::string> random(colliding.size());
+    std::mt19937 generator(25);
+    for (std::string& name : random) {
+        name.resize(colliding.front().size());
+        for (char& byte : name) {
+            byte = NAME_ALPHABET[generator() % NAME_ALPHABET.size()];
+        }
+    }
+    struct data_set {
+        const char* directory;
+        std::vector<std::string> names;
+        std::uint64_t comparisons = 0;
+    };
+    data_set data_sets[] = {{"colliding", std::move(colliding)}, {"random", std::move(random)}};
+    // The first half is in the directory, in an order of no relation to the
+    // names'; the second is only looked up.
+    for (data_set& set : data_sets) {
+        std::shuffle(set.names.begin(), set.names.begin() + (1 << STAGES), generator);
+        ::mkdir(set.directory, 0755);
+        for (std::size_t number = 0; number < std::size_t{1} << STAGES; ++number) {
+            create_file(std::string(set.directory) + "/" + set.names[number]);
+        }
+    }
+    for (const data_set& set : data_sets) {
+        wait_until_settled(set.directory);
+    }
+    for (data_set& set : data_sets) {
+        std::filesystem::current_path(set.directory);
+        std::uint64_t before = index_comparisons();
+        for (std::size_t number = 0; number < set.names.size(); ++number) {
+            std::string name = upper_cased(set.names[number]);
+            resolve_name_nocase(name, set.directory);
+            ASSERT_EQ(name, number < std::size_t{1} << STAGES ? set.names[number] : upper_cased(set.names[number]))
+                << "in " << set.directory;
+        }
+        set.comparisons = index_comparisons() - before;
+        std::filesystem::current_path(path_);
+    }
+    EXPECT_LE(data_sets[0].comparisons, data_sets[1].comparisons * 5 / 4)
+        << "random names take " << data_sets[1].comparisons;
 }
 
 } // namespace
