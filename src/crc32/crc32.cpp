@@ -29,6 +29,12 @@ std::vector<crc32_kernel_info> crc32_kernel_table([[maybe_unused]] const crc32_c
         {"pmull", crc32_pmull, cpu.pmull && cpu.crc32},
         {"arm_crc32", crc32_arm_crc32, cpu.crc32},
 #endif
+#if defined(TALLIX_KERNELS_ARM32)
+        {"arm_crc32", crc32_arm_crc32, cpu.crc32},
+#endif
+#if defined(TALLIX_KERNELS_RISCV64)
+        {"zbc", crc32_zbc, cpu.zbc},
+#endif
 #if defined(TALLIX_KERNELS_POWER8)
         {"vpmsumd", crc32_vpmsumd, true},
 #endif
@@ -48,8 +54,10 @@ crc32_cpu_features probe_cpu_features()
 {
 #if defined(TALLIX_KERNELS_X86)
     return probe_x86_features();
-#elif defined(TALLIX_KERNELS_ARM64)
+#elif defined(TALLIX_KERNELS_ARM64) || defined(TALLIX_KERNELS_ARM32)
     return probe_arm_features();
+#elif defined(TALLIX_KERNELS_RISCV64)
+    return probe_riscv_features();
 #elif defined(TALLIX_KERNELS_S390X)
     return probe_s390_features();
 #else

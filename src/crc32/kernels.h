@@ -12,8 +12,11 @@
 #if defined(TALLIX_KERNELS_X86)
 #include "x86/cpu.h"
 #endif
-#if defined(TALLIX_KERNELS_ARM64)
+#if defined(TALLIX_KERNELS_ARM64) || defined(TALLIX_KERNELS_ARM32)
 #include "arm/cpu.h"
+#endif
+#if defined(TALLIX_KERNELS_RISCV64)
+#include "riscv/cpu.h"
 #endif
 #if defined(TALLIX_KERNELS_S390X)
 #include "s390/cpu.h"
@@ -42,7 +45,14 @@ std::uint32_t crc32_vpclmulqdq_avx512(std::uint32_t reg, const unsigned char* da
 // Carry-less multiply folding on 128-bit vectors, finished with the CRC-32
 // instructions; and the CRC-32 instructions alone, three streams at a time.
 std::uint32_t crc32_pmull(std::uint32_t reg, const unsigned char* data, std::size_t size);
+#endif
+#if defined(TALLIX_KERNELS_ARM64) || defined(TALLIX_KERNELS_ARM32)
 std::uint32_t crc32_arm_crc32(std::uint32_t reg, const unsigned char* data, std::size_t size);
+#endif
+
+#if defined(TALLIX_KERNELS_RISCV64)
+// Carry-less multiply folding on pairs of 64-bit registers, Zbc's CLMUL.
+std::uint32_t crc32_zbc(std::uint32_t reg, const unsigned char* data, std::size_t size);
 #endif
 
 #if defined(TALLIX_KERNELS_POWER8)
@@ -64,8 +74,10 @@ struct crc32_kernel_info {
 // What the kernels ask of the processor, as each architecture probes it.
 #if defined(TALLIX_KERNELS_X86)
 using crc32_cpu_features = x86_features;
-#elif defined(TALLIX_KERNELS_ARM64)
+#elif defined(TALLIX_KERNELS_ARM64) || defined(TALLIX_KERNELS_ARM32)
 using crc32_cpu_features = arm_features;
+#elif defined(TALLIX_KERNELS_RISCV64)
+using crc32_cpu_features = riscv_features;
 #elif defined(TALLIX_KERNELS_S390X)
 using crc32_cpu_features = s390_features;
 #else

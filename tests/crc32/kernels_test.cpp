@@ -8,9 +8,12 @@
 #if defined(TALLIX_KERNELS_X86)
 #include <cpuid.h>
 #endif
-#if defined(TALLIX_KERNELS_ARM64)
+#if defined(TALLIX_KERNELS_ARM64) || defined(TALLIX_KERNELS_ARM32)
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
+#endif
+#if defined(TALLIX_KERNELS_RISCV64)
+#include <sys/syscall.h>
 #endif
 #if defined(TALLIX_KERNELS_POWER8) || defined(TALLIX_KERNELS_S390X)
 #include <sys/auxv.h>
@@ -26,6 +29,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../random_bytes.h"
@@ -73,11 +77,28 @@ private:
     std::size_t mapped_ = 0;
 };
 
+// Whether TALLIX_RUN_REJECTED_KERNELS, a list separated by commas, names the
+// kernel: one that the tests run although the probe rejects it, because an
+// emulator executes instructions that the system it stands for does not
+// report (qemu's user mode runs Zbc's CLMUL but has no riscv_hwprobe).
+bool run_although_rejected(std::string_view kernel)
+{
+    const char* names = std::getenv("TALLIX_RUN_REJECTED_KERNELS");
+    for (std::string_view rest = names != nullptr ? names : ""; !rest.empty();) {
+        std::size_t comma = std::min(rest.find(','), rest.size());
+        if (rest.substr(0, comma) == kernel) {
+            return true;
+        }
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+    return false;
+}
+
 class Crc32Kernel : public testing::TestWithParam<crc32_kernel_info> {
 protected:
     void SetUp() override
     {
-        if (!GetParam().supported) {
+        if (!GetParam().supported && !run_although_rejected(GetParam().name)) {
             GTEST_SKIP() << GetParam().name << " needs instructions that this processor or system lacks";
         }
     }
@@ -226,6 +247,27 @@ std::optional<bool> runs_here(const std::string& kernel)
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
 }
+#elif defined(TALLIX_KERNELS_ARM32)
+std::optional<bool> runs_here(const std::string& kernel)
+{
+    if (kernel == "arm_crc32") {
+        return (::getauxval(AT_HWCAP2) & HWCAP2_CRC32) != 0;
+    }
+    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+#elif defined(TALLIX_KERNELS_RISCV64)
+// Asks riscv_hwprobe for the base extensions (key 4) and reads Zbc's bit.
+std::optional<bool> runs_here(const std::string& kernel)
+{
+    if (kernel == "zbc") {
+        struct {
+            std::int64_t key;
+            std::uint64_t value;
+        } pair{4, 0};
+        return ::syscall(258, &pair, 1, 0, nullptr, 0) == 0 && pair.key == 4 && (pair.value & (1U << 7)) != 0;
+    }
+    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
 #elif defined(TALLIX_KERNELS_POWER8)
 // The program takes VPMSUMD for granted on this target; the system's report
 // of the vector cryptography that it belongs to checks that.
@@ -309,6 +351,13 @@ TEST(Crc32Dispatch, ChoosesTheFastestKernelThatTheGivenFeaturesAllow)
         {{.crc32 = true, .pmull = false}, "arm_crc32"},
         {{.crc32 = true, .pmull = true}, "pmull"},
 #endif
+#if defined(TALLIX_KERNELS_ARM32)
+        {{.crc32 = false, .pmull = true}, "slice16"},
+        {{.crc32 = true}, "arm_crc32"},
+#endif
+#if defined(TALLIX_KERNELS_RISCV64)
+        {{.zbc = true}, "zbc"},
+#endif
 #if defined(TALLIX_KERNELS_S390X)
         {{.vector_facility = true}, "vgfm"},
 #endif
@@ -318,6 +367,54 @@ TEST(Crc32Dispatch, ChoosesTheFastestKernelThatTheGivenFeaturesAllow)
         EXPECT_STREQ(crc32_first_supported(table).name, c.kernel);
     }
 }
+
+// The probes' decisions over what the system reports, for processors and
+// systems that the tests do not run on.
+#if defined(TALLIX_KERNELS_ARM32)
+TEST(Crc32Probe, Arm32TakesTheCrc32InstructionsFromHwcap2Alone)
+{
+    struct hwcap_case {
+        unsigned long hwcap;
+        unsigned long hwcap2;
+        bool crc32;
+    };
+    // 0x1F is the HWCAP2 of qemu's "max": AES, PMULL, SHA1, SHA2 and CRC32.
+    // HWCAP's bits say nothing of them here (ARM64's HWCAP_CRC32, bit 7, is
+    // HWCAP_THUMBEE in 32-bit state).
+    constexpr hwcap_case cases[] = {
+        {0, 0x1F, true}, {0, 1 << 4, true}, {0, 0, false}, {0, 1 << 1, false}, {~0UL, 0, false},
+    };
+    for (const hwcap_case& c : cases) {
+        arm_features found = arm_features_from(c.hwcap, c.hwcap2);
+        EXPECT_EQ(found.crc32, c.crc32) << std::hex << "hwcap " << c.hwcap << ", hwcap2 " << c.hwcap2;
+        EXPECT_FALSE(found.pmull);
+    }
+}
+#endif
+
+#if defined(TALLIX_KERNELS_RISCV64)
+TEST(Crc32Probe, RiscvTakesZbcOnlyFromAnAnsweredHwprobe)
+{
+    struct hwprobe_case {
+        riscv_hwprobe_answer answer;
+        bool zbc;
+    };
+    const hwprobe_case cases[] = {
+        {{.answered = true, .key = 4, .extensions = 1 << 7}, true},
+        {{.answered = true, .key = 4, .extensions = 0xFFFF}, true},
+        // Zba, Zbb and Zbs (bits 3 to 5) without Zbc.
+        {{.answered = true, .key = 4, .extensions = 0x38}, false},
+        // A kernel that does not know the key hands back -1.
+        {{.answered = true, .key = -1, .extensions = 1 << 7}, false},
+        // ENOSYS: the value was never written.
+        {{.answered = false, .key = 4, .extensions = 1 << 7}, false},
+    };
+    for (const hwprobe_case& c : cases) {
+        EXPECT_EQ(riscv_features_from(c.answer).zbc, c.zbc) << std::hex << "answered " << c.answer.answered << ", key "
+                                                            << c.answer.key << ", extensions " << c.answer.extensions;
+    }
+}
+#endif
 
 // x^power mod P the slow way: the register that 1 becomes after power zero
 // bits, whole bytes through the byte loop and the rest one bit at a time.
