@@ -27,9 +27,8 @@ std::vector<crc32_kernel_info> crc32_kernel_table([[maybe_unused]] const crc32_c
 #endif
 #if defined(TALLIX_KERNELS_ARM64)
         {"pmull", crc32_pmull, cpu.pmull && cpu.crc32},
-        {"arm_crc32", crc32_arm_crc32, cpu.crc32},
 #endif
-#if defined(TALLIX_KERNELS_ARM32)
+#if defined(TALLIX_KERNELS_ARM64) || defined(TALLIX_KERNELS_ARM32)
         {"arm_crc32", crc32_arm_crc32, cpu.crc32},
 #endif
 #if defined(TALLIX_KERNELS_RISCV64)

@@ -43,10 +43,12 @@ std::uint32_t crc32_vpclmulqdq_avx512(std::uint32_t reg, const unsigned char* da
 
 #if defined(TALLIX_KERNELS_ARM64)
 // Carry-less multiply folding on 128-bit vectors, finished with the CRC-32
-// instructions; and the CRC-32 instructions alone, three streams at a time.
+// instructions.
 std::uint32_t crc32_pmull(std::uint32_t reg, const unsigned char* data, std::size_t size);
 #endif
 #if defined(TALLIX_KERNELS_ARM64) || defined(TALLIX_KERNELS_ARM32)
+// The CRC-32 instructions alone, three streams at a time, on ARM64 and in
+// 32-bit state.
 std::uint32_t crc32_arm_crc32(std::uint32_t reg, const unsigned char* data, std::size_t size);
 #endif
 
