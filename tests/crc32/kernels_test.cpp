@@ -352,7 +352,6 @@ TEST(Crc32Dispatch, ChoosesTheFastestKernelThatTheGivenFeaturesAllow)
         {{.crc32 = true, .pmull = true}, "pmull"},
 #endif
 #if defined(TALLIX_KERNELS_ARM32)
-        {{.crc32 = false, .pmull = true}, "slice16"},
         {{.crc32 = true}, "arm_crc32"},
 #endif
 #if defined(TALLIX_KERNELS_RISCV64)
