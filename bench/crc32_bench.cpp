@@ -19,19 +19,19 @@
 #include <utility>
 #include <vector>
 
-#include "kernels.h"
+#include "dispatch.h"
 
 #if defined(TALLIX_BENCH_LIBDEFLATE)
 #include <libdeflate.h>
 #endif
 #if defined(TALLIX_BENCH_ISAL)
 #include <isa-l/crc.h>
-#if defined(TALLIX_KERNELS_X86)
-// ISA-L's 128-bit AVX folding, which its dispatcher passes over where the
-// processor has 512-bit folding: exported beside crc32_gzip_refl, with the
-// same arguments, though its header does not declare it.
-extern "C" std::uint32_t crc32_gzip_refl_by8_02(std::uint32_t init_crc, const unsigned char* buf, std::uint64_t len);
 #endif
+#if defined(TALLIX_BENCH_ISAL_BY8_02)
+// ISA-L's 128-bit AVX folding, which its dispatcher passes over where the
+// processor has 512-bit folding: exported beside crc32_gzip_refl on x86,
+// with the same arguments, though its header does not declare it.
+extern "C" std::uint32_t crc32_gzip_refl_by8_02(std::uint32_t init_crc, const unsigned char* buf, std::uint64_t len);
 #endif
 
 namespace {
@@ -55,12 +55,22 @@ std::uint32_t isal_kernel(std::uint32_t reg, const unsigned char* data, std::siz
 {
     return ~::crc32_gzip_refl(~reg, data, size);
 }
-#if defined(TALLIX_KERNELS_X86)
+#endif
+
+#if defined(TALLIX_BENCH_ISAL_BY8_02)
 std::uint32_t isal_by8_02_kernel(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
     return ~::crc32_gzip_refl_by8_02(~reg, data, size);
 }
-#endif
+
+// It needs what tallix's own 128-bit AVX kernel needs.
+bool runs_pclmulqdq_avx()
+{
+    const auto kernels = crc32_kernels();
+    return std::any_of(kernels.begin(), kernels.end(), [](const crc32_kernel_info& kernel) {
+        return std::string(kernel.name) == "pclmulqdq_avx" && kernel.supported;
+    });
+}
 #endif
 
 std::vector<crc32_kernel_info> libraries()
@@ -71,9 +81,9 @@ std::vector<crc32_kernel_info> libraries()
 #endif
 #if defined(TALLIX_BENCH_ISAL)
     found.push_back({"isa-l", isal_kernel, true});
-#if defined(TALLIX_KERNELS_X86)
-    found.push_back({"isa-l-by8_02", isal_by8_02_kernel, probe_x86_features().avx_pclmulqdq});
 #endif
+#if defined(TALLIX_BENCH_ISAL_BY8_02)
+    found.push_back({"isa-l-by8_02", isal_by8_02_kernel, runs_pclmulqdq_avx()});
 #endif
     return found;
 }

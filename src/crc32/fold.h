@@ -26,8 +26,29 @@
 // Several vectors are folded in parallel, each d = 8 * (bytes per loop step)
 // ahead, because a multiply takes several cycles and the vectors do not wait
 // on one another; at the end each is carried to the end of the last, and
-// the last lane leaves the register v * x^32 mod P, which each instruction
-// set reduces in its own way.
+// the last lane leaves the register v * x^32 mod P.
+//
+// The reduction, for the instruction sets that have no CRC-32 instruction to
+// finish with. Each step below writes a value of degree below n in an n-bit
+// frame whose bit k is the coefficient of x^(n-1-k), as the lane holds its
+// 128 bits; a product of a 64-bit half and a 32-bit constant fills bits 0 to
+// 94 of such a frame, and a 32-bit value times a 32-bit constant bits 0 to
+// 62, each standing for one degree more than the frame gives it.
+//   128 -> 96 bits: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
+//     In the 96-bit frame the product h * c stands for h * c * x, so c is
+//     x^95 mod P; l * x^32 is l itself in bits 0 to 63. Their sum is S.
+//   96 -> 64 bits: S = s * x^64 + t, s its bits 0 to 31 and t its bits 32 to
+//     95. s * x^64 becomes s * (x^64 mod P), whose product in the 64-bit
+//     frame again stands for one degree more, so x^63 mod P; t moves down to
+//     bits 0 to 63. Their sum is T.
+//   64 -> 32 bits, Barrett: for T = a * x^32 + b (a its bits 0 to 31),
+//     q = floor(T / P) = floor(a * floor(x^64 / P) / x^32), exactly, since
+//     no carries spoil the estimate over GF(2); b adds to T * floor(x^64 / P)
+//     only below x^64, so the whole of T may enter the multiply, and q is
+//     the product's terms from x^64 up, bits 0 to 31 of its 96-bit frame.
+//     T + q * P has degree below 32: it is T mod P, the register, in bits
+//     32 to 63.
+// Each instruction set says where its lanes keep these bits.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +71,12 @@ struct fold_multipliers {
 // A variable template, so that the constants are computed while compiling
 // even where the distance depends on a kernel's template arguments.
 template <unsigned bits> constexpr fold_multipliers FOLD_BY_BITS = {x_pow_mod_p(bits + 31), x_pow_mod_p(bits - 33)};
+
+// The multipliers of the reduction, derived at the top, and P itself for its
+// last step (CRC32_POLYNOMIAL_33).
+constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
+constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
+constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_64_div_p();
 
 // The lanes of the main loop are an array indexed only by constants, each
 // operation written once per lane by a fold expression over an index

@@ -1,8 +1,17 @@
-// CRC-32 sixteen bytes at a time through sixteen tables, for processors
-// without a carry-less multiply.
+// The portable kernels: CRC-32 a byte at a time through the table, and
+// sixteen bytes at a time through sixteen tables, for processors without a
+// carry-less multiply.
 #include <array>
 
-#include "kernels.h"
+#include "kernel.h"
+
+std::uint32_t crc32_bytewise(std::uint32_t reg, const unsigned char* data, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        reg = CRC32_TABLE[(reg ^ data[i]) & 0xFF] ^ (reg >> 8);
+    }
+    return reg;
+}
 
 namespace {
 

@@ -1,23 +1,11 @@
 // One suite run against every CRC-32 kernel in the table, each compared with
 // the byte loop; kernels that this processor cannot run are skipped, by name.
-#include "kernels.h"
+#include "dispatch.h"
+#include "fold.h"
 #include "powers.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
-#if defined(TALLIX_KERNELS_X86)
-#include <cpuid.h>
-#endif
-#if defined(TALLIX_KERNELS_ARM64) || defined(TALLIX_KERNELS_ARM32)
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
-#endif
-#if defined(TALLIX_KERNELS_RISCV64)
-#include <sys/syscall.h>
-#endif
-#if defined(TALLIX_KERNELS_POWER8) || defined(TALLIX_KERNELS_S390X)
-#include <sys/auxv.h>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -33,6 +21,7 @@
 #include <vector>
 
 #include "../random_bytes.h"
+#include "runs_here.h"
 
 // Failure messages name the kernel.
 void PrintTo(const crc32_kernel_info& kernel, std::ostream* out)
@@ -173,126 +162,6 @@ TEST_P(Crc32Kernel, ChainedCallsSplitAtRandomPointsMatchOneCall)
 INSTANTIATE_TEST_SUITE_P(Every, Crc32Kernel, testing::ValuesIn(crc32_kernels().begin(), crc32_kernels().end()),
                          [](const testing::TestParamInfo<crc32_kernel_info>& info) { return info.param.name; });
 
-// Whether this processor and its system can run the kernel of that name,
-// as the test reads it from the processor itself, apart from the program's
-// probe; std::nullopt for a kernel that the test does not know.
-#if defined(TALLIX_KERNELS_X86)
-struct cpuid_feature {
-    unsigned leaf;
-    int word; // 1 for EBX, 2 for ECX, 3 for EDX
-    unsigned bit;
-};
-constexpr cpuid_feature SSE2{1, 3, 26};
-constexpr cpuid_feature SSE3{1, 2, 0};
-constexpr cpuid_feature SSSE3{1, 2, 9};
-constexpr cpuid_feature PCLMULQDQ{1, 2, 1};
-constexpr cpuid_feature SSE4_1{1, 2, 19};
-constexpr cpuid_feature OSXSAVE{1, 2, 27};
-constexpr cpuid_feature AVX{1, 2, 28};
-constexpr cpuid_feature AVX2{7, 1, 5};
-constexpr cpuid_feature AVX512F{7, 1, 16};
-constexpr cpuid_feature VPCLMULQDQ{7, 2, 10};
-
-bool has(cpuid_feature feature)
-{
-    unsigned words[4] = {};
-    if (__get_cpuid_count(feature.leaf, 0, &words[0], &words[1], &words[2], &words[3]) == 0) {
-        return false;
-    }
-    return ((words[feature.word] >> feature.bit) & 1) != 0;
-}
-
-// The register sets that the system saves: bit 1 the XMM, bit 2 the YMM,
-// bits 5 to 7 the mask and ZMM registers.
-bool saves(std::uint64_t registers)
-{
-    if (!has(OSXSAVE)) {
-        return false;
-    }
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return ((std::uint64_t{high} << 32 | low) & registers) == registers;
-}
-
-std::optional<bool> runs_here(const std::string& kernel)
-{
-    bool avx = has(PCLMULQDQ) && has(AVX) && saves(0x6);
-    if (kernel == "vpclmulqdq_avx512") {
-        return avx && has(VPCLMULQDQ) && has(AVX512F) && saves(0xE6);
-    }
-    if (kernel == "vpclmulqdq_avx2") {
-        return avx && has(VPCLMULQDQ) && has(AVX2);
-    }
-    if (kernel == "pclmulqdq_avx") {
-        return avx;
-    }
-    if (kernel == "pclmulqdq") {
-        // Compiled for SSE4.1, it may use everything up to SSE4.1, and
-        // 32-bit x86 may lack even SSE2.
-        return has(PCLMULQDQ) && has(SSE2) && has(SSE3) && has(SSSE3) && has(SSE4_1);
-    }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
-}
-#elif defined(TALLIX_KERNELS_ARM64)
-std::optional<bool> runs_here(const std::string& kernel)
-{
-    unsigned long hwcap = ::getauxval(AT_HWCAP);
-    bool crc32 = (hwcap & HWCAP_CRC32) != 0;
-    if (kernel == "pmull") {
-        return crc32 && (hwcap & HWCAP_PMULL) != 0;
-    }
-    if (kernel == "arm_crc32") {
-        return crc32;
-    }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
-}
-#elif defined(TALLIX_KERNELS_ARM32)
-std::optional<bool> runs_here(const std::string& kernel)
-{
-    if (kernel == "arm_crc32") {
-        return (::getauxval(AT_HWCAP2) & HWCAP2_CRC32) != 0;
-    }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
-}
-#elif defined(TALLIX_KERNELS_RISCV64)
-// Asks riscv_hwprobe for the base extensions (key 4) and reads Zbc's bit.
-std::optional<bool> runs_here(const std::string& kernel)
-{
-    if (kernel == "zbc") {
-        struct {
-            std::int64_t key;
-            std::uint64_t value;
-        } pair{4, 0};
-        return ::syscall(258, &pair, 1, 0, nullptr, 0) == 0 && pair.key == 4 && (pair.value & (1U << 7)) != 0;
-    }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
-}
-#elif defined(TALLIX_KERNELS_POWER8)
-// The program takes VPMSUMD for granted on this target; the system's report
-// of the vector cryptography that it belongs to checks that.
-std::optional<bool> runs_here(const std::string& kernel)
-{
-    if (kernel == "vpmsumd") {
-        return (::getauxval(AT_HWCAP2) & PPC_FEATURE2_HAS_VEC_CRYPTO) != 0;
-    }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
-}
-#elif defined(TALLIX_KERNELS_S390X)
-std::optional<bool> runs_here(const std::string& kernel)
-{
-    if (kernel == "vgfm") {
-        return (::getauxval(AT_HWCAP) & HWCAP_S390_VXRS) != 0;
-    }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
-}
-#else
-std::optional<bool> runs_here(const std::string& kernel)
-{
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
-}
-#endif
-
 // Each entry is marked supported exactly where this processor runs it: an
 // entry that asks the probe for the wrong feature fails here on any machine
 // where the two differ, instead of silently choosing a slower kernel.
@@ -322,98 +191,6 @@ TEST(Crc32Dispatch, ChoosesTheFirstKernelThatThisProcessorRuns)
         EXPECT_STREQ(chosen.name, expected);
     }
 }
-
-// The table over processors that the build machine may not be: each row
-// gives what the processor has and the kernel that it must get.
-TEST(Crc32Dispatch, ChoosesTheFastestKernelThatTheGivenFeaturesAllow)
-{
-    struct dispatch_case {
-        crc32_cpu_features cpu;
-        const char* kernel;
-    };
-    const dispatch_case cases[] = {
-#if defined(TALLIX_KERNELS_POWER8)
-        // Every processor of this target has VPMSUMD.
-        {{}, "vpmsumd"},
-#else
-        {{}, "slice16"},
-#endif
-#if defined(TALLIX_KERNELS_X86)
-        {{.sse41_pclmulqdq = true}, "pclmulqdq"},
-        {{.sse41_pclmulqdq = true, .avx_pclmulqdq = true}, "pclmulqdq_avx"},
-        {{.sse41_pclmulqdq = true, .avx_pclmulqdq = true, .avx2_vpclmulqdq = true}, "vpclmulqdq_avx2"},
-        {{.sse41_pclmulqdq = true, .avx_pclmulqdq = true, .avx2_vpclmulqdq = true, .avx512_vpclmulqdq = true},
-         "vpclmulqdq_avx512"},
-#endif
-#if defined(TALLIX_KERNELS_ARM64)
-        // PMULL's kernel finishes with the CRC-32 instructions.
-        {{.crc32 = false, .pmull = true}, "slice16"},
-        {{.crc32 = true, .pmull = false}, "arm_crc32"},
-        {{.crc32 = true, .pmull = true}, "pmull"},
-#endif
-#if defined(TALLIX_KERNELS_ARM32)
-        {{.crc32 = true}, "arm_crc32"},
-#endif
-#if defined(TALLIX_KERNELS_RISCV64)
-        {{.zbc = true}, "zbc"},
-#endif
-#if defined(TALLIX_KERNELS_S390X)
-        {{.vector_facility = true}, "vgfm"},
-#endif
-    };
-    for (const dispatch_case& c : cases) {
-        std::vector<crc32_kernel_info> table = crc32_kernel_table(c.cpu);
-        EXPECT_STREQ(crc32_first_supported(table).name, c.kernel);
-    }
-}
-
-// The probes' decisions over what the system reports, for processors and
-// systems that the tests do not run on.
-#if defined(TALLIX_KERNELS_ARM32)
-TEST(Crc32Probe, Arm32TakesTheCrc32InstructionsFromHwcap2Alone)
-{
-    struct hwcap_case {
-        unsigned long hwcap;
-        unsigned long hwcap2;
-        bool crc32;
-    };
-    // 0x1F is the HWCAP2 of qemu's "max": AES, PMULL, SHA1, SHA2 and CRC32.
-    // HWCAP's bits say nothing of them here (ARM64's HWCAP_CRC32, bit 7, is
-    // HWCAP_THUMBEE in 32-bit state).
-    constexpr hwcap_case cases[] = {
-        {0, 0x1F, true}, {0, 1 << 4, true}, {0, 0, false}, {0, 1 << 1, false}, {~0UL, 0, false},
-    };
-    for (const hwcap_case& c : cases) {
-        arm_features found = arm_features_from(c.hwcap, c.hwcap2);
-        EXPECT_EQ(found.crc32, c.crc32) << std::hex << "hwcap " << c.hwcap << ", hwcap2 " << c.hwcap2;
-        EXPECT_FALSE(found.pmull);
-    }
-}
-#endif
-
-#if defined(TALLIX_KERNELS_RISCV64)
-TEST(Crc32Probe, RiscvTakesZbcOnlyFromAnAnsweredHwprobe)
-{
-    struct hwprobe_case {
-        riscv_hwprobe_answer answer;
-        bool zbc;
-    };
-    const hwprobe_case cases[] = {
-        {{.answered = true, .key = 4, .extensions = 1 << 7}, true},
-        {{.answered = true, .key = 4, .extensions = 0xFFFF}, true},
-        // Zba, Zbb and Zbs (bits 3 to 5) without Zbc.
-        {{.answered = true, .key = 4, .extensions = 0x38}, false},
-        // A kernel that does not know the key hands back -1.
-        {{.answered = true, .key = -1, .extensions = 1 << 7}, false},
-        // ENOSYS: the value was never written.
-        {{.answered = false, .key = 4, .extensions = 1 << 7}, false},
-    };
-    for (const hwprobe_case& c : cases) {
-        EXPECT_EQ(riscv_features_from(c.answer).zbc, c.zbc) << std::hex << "answered " << c.answer.answered << ", key "
-                                                            << c.answer.key << ", extensions " << c.answer.extensions;
-    }
-}
-#endif
 
 // x^power mod P the slow way: the register that 1 becomes after power zero
 // bits, whole bytes through the byte loop and the rest one bit at a time.
@@ -461,8 +238,8 @@ TEST(Crc32Powers, FoldingConstantsMatchTheShiftRegister)
         std::uint32_t derived;
     };
     constexpr power_case cases[] = {
-        {63, x_pow_mod_p(63)},
-        {95, x_pow_mod_p(95)},
+        {63, X_POW_63_MOD_P},
+        {95, X_POW_95_MOD_P},
         {128 - 33, x_pow_mod_p(128 - 33)},
         {128 + 31, x_pow_mod_p(128 + 31)},
         {512 - 33, x_pow_mod_p(512 - 33)},
@@ -477,7 +254,7 @@ TEST(Crc32Powers, FoldingConstantsMatchTheShiftRegister)
 
 TEST(Crc32Powers, BarrettQuotientDividesXPow64)
 {
-    constexpr std::uint64_t quotient = floor_x_pow_64_div_p();
+    constexpr std::uint64_t quotient = FLOOR_X_POW_64_DIV_P;
     const wide_polynomial p = plain_order(CRC32_POLYNOMIAL_33, 33);
     EXPECT_EQ(p.to_ullong(), 0x104C11DB7u); // P as it is usually written
     // x^64 = quotient * P + (x^64 mod P), the remainder of degree below 32.

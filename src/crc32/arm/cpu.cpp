@@ -1,23 +1,17 @@
 #include "arm/cpu.h"
 
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
-
-arm_features arm_features_from([[maybe_unused]] unsigned long hwcap, [[maybe_unused]] unsigned long hwcap2)
+arm64_features arm64_features_from(std::uint64_t hwcap)
 {
-    arm_features found;
-#if defined(__aarch64__)
-    found.crc32 = (hwcap & HWCAP_CRC32) != 0;
-    found.pmull = (hwcap & HWCAP_PMULL) != 0;
-#else
-    found.crc32 = (hwcap2 & HWCAP2_CRC32) != 0;
-#endif
-    return found;
+    arm64_features can;
+    can.arm_crc32 = (hwcap & ARM64_HWCAP_CRC32) != 0;
+    // The PMULL kernel finishes with the CRC-32 instructions.
+    can.pmull = can.arm_crc32 && (hwcap & ARM64_HWCAP_PMULL) != 0;
+    return can;
 }
 
-// Linux reports what user space may run through the auxiliary vector, and
-// it always saves the vector registers, so there is nothing else to check.
-arm_features probe_arm_features()
+arm32_features arm32_features_from(std::uint64_t hwcap2)
 {
-    return arm_features_from(::getauxval(AT_HWCAP), ::getauxval(AT_HWCAP2));
+    arm32_features can;
+    can.arm_crc32 = (hwcap2 & ARM32_HWCAP2_CRC32) != 0;
+    return can;
 }

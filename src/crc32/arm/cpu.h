@@ -1,14 +1,36 @@
-// Which CRC-32 instructions this ARM processor has: what the kernels need.
+// Which of the ARM kernels a processor can run, decided from the hardware
+// capabilities that Linux reports in the auxiliary vector: AT_HWCAP on
+// ARM64, AT_HWCAP2 in 32-bit state, whose AT_HWCAP has no room left for the
+// ARMv8 additions. Linux always saves the vector registers, so there is
+// nothing else to ask. Pure, so that it is built for every target and the
+// tests can hand it the words of processors that the machine running them
+// is not.
 #pragma once
 
-struct arm_features {
-    bool crc32 = false; // CRC32B/H/W, and CRC32X on ARM64
-    bool pmull = false; // the 64-bit carry-less multiply, PMULL and PMULL2
+#include <cstdint>
+
+// The bits of AT_HWCAP that the kernels depend on.
+inline constexpr std::uint64_t ARM64_HWCAP_PMULL = 1U << 4; // PMULL and PMULL2, the 64-bit carry-less multiply
+inline constexpr std::uint64_t ARM64_HWCAP_CRC32 = 1U << 7; // CRC32B/H/W/X
+
+// Whether the processor can run each ARM64 kernel.
+struct arm64_features {
+    bool pmull = false;
+    bool arm_crc32 = false;
+
+    bool operator==(const arm64_features&) const = default;
 };
 
-// The features that the system's HWCAP and HWCAP2 words report: ARM64 has
-// both in HWCAP; in 32-bit state they are in HWCAP2, and PMULL is left
-// out, since no kernel folds with it there.
-arm_features arm_features_from(unsigned long hwcap, unsigned long hwcap2);
+arm64_features arm64_features_from(std::uint64_t hwcap);
 
-arm_features probe_arm_features();
+// The bit of AT_HWCAP2 that the 32-bit kernel depends on: CRC32B/H/W.
+inline constexpr std::uint64_t ARM32_HWCAP2_CRC32 = 1U << 4;
+
+// Whether an ARMv8 processor in 32-bit state can run each 32-bit ARM kernel.
+struct arm32_features {
+    bool arm_crc32 = false;
+
+    bool operator==(const arm32_features&) const = default;
+};
+
+arm32_features arm32_features_from(std::uint64_t hwcap2);

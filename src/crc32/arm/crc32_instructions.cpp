@@ -33,7 +33,7 @@
 #include <bit>
 #include <cstring>
 
-#include "kernels.h"
+#include "arm/kernels.h"
 #include "powers.h"
 
 namespace {

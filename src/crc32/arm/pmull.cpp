@@ -17,8 +17,8 @@
 #include <arm_acle.h>
 #include <arm_neon.h>
 
+#include "arm/kernels.h"
 #include "fold.h"
-#include "kernels.h"
 
 namespace {
 

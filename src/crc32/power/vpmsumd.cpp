@@ -2,49 +2,33 @@
 // A unit of its own for its vector operations; POWER8 is the baseline of
 // little-endian 64-bit POWER, so it needs no flags and no probe.
 //
-// The folding is the one derived in fold.h, with its constants. VPMSUMD
-// multiplies the two 64-bit halves of one vector by those of another and
-// adds the two products: (a0 * b0) + (a1 * b1), one whole fold step. In
-// little-endian element order a 16-byte load holds the data as x86-64 sees
-// it: element 0 the first 8 bytes, the low half of the 128-bit value, whose
-// bit k is the coefficient x^(127-k). The product of two 64-bit halves
-// fills bits 0 to 126 in the same way, so element 0 of the multipliers is
-// the constant for the first half, x^(d+31) mod P, and element 1 that for
-// the second, x^(d-33) mod P. Eight lanes are folded at a time.
+// The folding and the reduction are the ones that fold.h derives, with its
+// constants. VPMSUMD multiplies the two 64-bit halves of one vector by those
+// of another and adds the two products: (a0 * b0) + (a1 * b1), one whole
+// fold step. In little-endian element order a 16-byte load holds the data as
+// x86-64 sees it: element 0 the first 8 bytes, the low half of the 128-bit
+// value, whose bit k is bit k of fold.h's frame. The product of two 64-bit
+// halves fills bits 0 to 126 in the same way, so element 0 of the
+// multipliers is the constant for the first half, x^(d+31) mod P, and
+// element 1 that for the second, x^(d-33) mod P. Eight lanes are folded at a
+// time.
 //
-// The last lane, v = h * x^64 + l (h the first 8 bytes), leaves the register
-// v * x^32 mod P. Multiplying a half by the constant 1 places it unchanged in
-// bits 0 to 63, which lets each step below take one VPMSUMD for a product
-// and an addition.
-//   128 -> 96 bits: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
-//     In a 96-bit frame the 95-bit product h * c stands for h * c * x, so c
-//     is x^95 mod P, and l * x^32 is l itself in bits 0 to 63:
-//     S = (h * x^95 mod P) + (l * 1), multipliers {x^95 mod P, 1}.
-//   96 -> 64 bits: S = s * x^64 + t, s its bits 0 to 31 and t its bits 32 to
-//     95. s * x^64 becomes s * (x^64 mod P), whose 63-bit product again
-//     stands for one degree more, so x^63 mod P; t moves down to bits 0 to
-//     63. A permutation sets s alone in element 0 and t in element 1, and
-//     T = (s * x^63 mod P) + (t * 1).
-//   64 -> 32 bits, Barrett: for T = a * x^32 + b,
-//     q = floor(T / P) = floor(a * floor(x^64 / P) / x^32), exactly, since
-//     no carries spoil the estimate over GF(2); b adds to T * floor(x^64 / P)
-//     only below x^64, so the whole of T may enter the multiply, and q is
-//     bits 0 to 31 of the product. T + q * P has degree below 32: it is
-//     T mod P, the register, in bits 32 to 63.
+// In the reduction, multiplying a half by the constant 1 places it unchanged
+// in bits 0 to 63, which lets each step take one VPMSUMD for its product
+// and its addition: S = (h * x^95 mod P) + (l * 1), multipliers
+// {x^95 mod P, 1}; a permutation sets s alone in element 0 and t in element
+// 1, and T = (s * x^63 mod P) + (t * 1). The register comes out in bits 32
+// to 63, word 1 of the last vector.
 #include <altivec.h>
 
 #include "fold.h"
-#include "kernels.h"
+#include "power/kernels.h"
 
 namespace {
 
 using u64x2 = __vector unsigned long long;
 using u32x4 = __vector unsigned int;
 using u8x16 = __vector unsigned char;
-
-constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
-constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
-constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_64_div_p();
 
 u64x2 multiply_sum(u64x2 a, u64x2 b)
 {
@@ -56,8 +40,8 @@ u64x2 multipliers_128(fold_multipliers k)
     return u64x2{k.first_half, k.second_half};
 }
 
-// The register that the 128 bits of lane leave, in the three steps derived
-// at the top.
+// The register that the 128 bits of lane leave, in the three steps that
+// fold.h derives.
 std::uint32_t reduce_128(u64x2 lane)
 {
     const u64x2 shrink_to_96 = {X_POW_95_MOD_P, 1};

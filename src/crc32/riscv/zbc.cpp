@@ -29,7 +29,7 @@
 #include <memory>
 
 #include "fold.h"
-#include "kernels.h"
+#include "riscv/kernels.h"
 
 namespace {
 

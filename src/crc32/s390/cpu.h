@@ -1,9 +1,21 @@
-// Whether this IBM Z processor has the vector facility and the operating
-// system saves its registers: what the CRC-32 kernel needs.
+// Which of the IBM Z kernels a processor can run, decided from the hardware
+// capabilities that Linux reports in the auxiliary vector (AT_HWCAP). Linux
+// reports the vector facility only when it saves the vector registers, so
+// the one word answers both questions. Pure, so that it is built for every
+// target and the tests can hand it the words of processors that the
+// machine running them is not.
 #pragma once
 
+#include <cstdint>
+
+// The bit of AT_HWCAP for the vector facility of z13 and later, with VGFM.
+inline constexpr std::uint64_t S390_HWCAP_VXRS = 1U << 11;
+
+// Whether the processor can run each IBM Z kernel.
 struct s390_features {
-    bool vector_facility = false; // z13 and later, with VGFM
+    bool vgfm = false;
+
+    bool operator==(const s390_features&) const = default;
 };
 
-s390_features probe_s390_features();
+s390_features s390_features_from(std::uint64_t hwcap);

@@ -2,16 +2,16 @@
 // and later), with VGFM. A unit of its own because it alone is compiled for
 // the vector facility, which the baseline processor lacks.
 //
-// The folding is the one derived in fold.h, with its constants, which take
-// the 16 bytes of a lane as one 128-bit value whose bit k is the
-// coefficient x^(127-k): the first byte's lowest bit the highest power, as
-// this reflected CRC feeds bits. A big-endian load puts the first byte at
-// the top instead, bits 120 to 127 for x^127 down to x^120, an order in
-// which no multiply works. Reversing the 16 bytes after each load makes it
-// the value that the folding expects: the first byte lands in bits 0 to 7,
-// its lowest bit at bit 0, and the last byte's highest bit at bit 127.
-// Element 0 of a vector is its high half, so the first 8 bytes, h, are
-// element 1 and the last 8, l, element 0.
+// The folding and the reduction are the ones that fold.h derives, with its
+// constants, which take the 16 bytes of a lane as one 128-bit value whose
+// bit k is the coefficient x^(127-k): the first byte's lowest bit the
+// highest power, as this reflected CRC feeds bits. A big-endian load puts
+// the first byte at the top instead, bits 120 to 127 for x^127 down to
+// x^120, an order in which no multiply works. Reversing the 16 bytes after
+// each load makes it the value that the folding expects: the first byte
+// lands in bits 0 to 7, its lowest bit at bit 0, and the last byte's highest
+// bit at bit 127. Element 0 of a vector is its high half, so the first 8
+// bytes, h, are element 1 and the last 8, l, element 0.
 //
 // VGFM (vec_gfmsum_128) multiplies the two 64-bit halves of one vector by
 // those of another and adds the products, (a0 * b0) + (a1 * b1), and VGFMA
@@ -21,39 +21,22 @@
 // element 0 that for the second, x^(d-33) mod P. Eight lanes are folded at
 // a time.
 //
-// The last lane, v = h * x^64 + l, leaves the register v * x^32 mod P.
-// Multiplying a half by the constant 1 places it unchanged in bits 0 to 63,
-// which lets each step below take one multiply for a product and an
-// addition.
-//   128 -> 96 bits: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
-//     In a 96-bit frame the 95-bit product h * c stands for h * c * x, so c
-//     is x^95 mod P, and l * x^32 is l itself in bits 0 to 63:
-//     S = (l * 1) + (h * x^95 mod P), multipliers {1, x^95 mod P}.
-//   96 -> 64 bits: S = s * x^64 + t, s its bits 0 to 31 and t its bits 32 to
-//     95. s * x^64 becomes s * (x^64 mod P), whose 63-bit product again
-//     stands for one degree more, so x^63 mod P; t moves down to bits 0 to
-//     63. A permutation sets t in element 0 and s alone in element 1, and
-//     T = (t * 1) + (s * x^63 mod P).
-//   64 -> 32 bits, Barrett: for T = a * x^32 + b,
-//     q = floor(T / P) = floor(a * floor(x^64 / P) / x^32), exactly, since
-//     no carries spoil the estimate over GF(2); b adds to T * floor(x^64 / P)
-//     only below x^64, so the whole of T may enter the multiply, and q is
-//     bits 0 to 31 of the product. T + q * P has degree below 32: it is
-//     T mod P, the register, in bits 32 to 63.
+// In the reduction, multiplying a half by the constant 1 places it unchanged
+// in bits 0 to 63, which lets each step take one multiply for its product
+// and its addition: S = (l * 1) + (h * x^95 mod P), multipliers
+// {1, x^95 mod P}; a permutation sets t in element 0 and s alone in element
+// 1, and T = (t * 1) + (s * x^63 mod P). The register comes out in bits 32
+// to 63, word 2 of the last vector counted from the top.
 #include <vecintrin.h>
 
 #include "fold.h"
-#include "kernels.h"
+#include "s390/kernels.h"
 
 namespace {
 
 using u64x2 = __vector unsigned long long;
 using u32x4 = __vector unsigned int;
 using u8x16 = __vector unsigned char;
-
-constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
-constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
-constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_64_div_p();
 
 // (a0 * b0) + (a1 * b1) + c.
 u64x2 multiply_sum_add(u64x2 a, u64x2 b, u64x2 c)
@@ -79,8 +62,8 @@ u64x2 load_128(const unsigned char* data)
     return reinterpret_cast<u64x2>(vec_perm(bytes, bytes, reverse_bytes));
 }
 
-// The register that the 128 bits of lane leave, in the three steps derived
-// at the top.
+// The register that the 128 bits of lane leave, in the three steps that
+// fold.h derives.
 std::uint32_t reduce_128(u64x2 lane)
 {
     const u64x2 shrink_to_96 = {1, X_POW_95_MOD_P};

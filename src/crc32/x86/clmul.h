@@ -1,18 +1,13 @@
 // The 128-bit PCLMULQDQ operations of the folding kernel (fold.h) and
-// the reduction of its last lane. Each x86-64 kernel unit includes it,
+// the reduction of its last lane. Each x86 kernel unit includes it,
 // supplies the vector operations of its width and compiles it with that
 // width's instruction-set flags.
 //
-// The last lane, v, leaves the register v * x^32 mod P.
-//   128 -> 96 bits: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
-//     In a 96-bit frame the 95-bit product h * c stands for h * c * x, so c
-//     is x^95 mod P; l * x^32 is l shifted into bits 0 to 63.
-//   96 -> 64 bits: of S = s * x^64 + t, s * x^64 becomes s * (x^64 mod P);
-//     the 63-bit product again stands for one degree more, so x^63 mod P.
-//   64 -> 32 bits, Barrett: for R = a * x^32 + b,
-//     q = floor(R / P) = floor(a * floor(x^64 / P) / x^32), exactly, since
-//     no carries spoil the estimate over GF(2). R + q * P has degree below
-//     32: it is R mod P, the register.
+// A lane holds its 128 bits as fold.h numbers them: bit k of the register
+// is bit k of its frame, bits 0 to 63 in the low quadword. The steps of the
+// reduction keep their frames at the low end of the register (S in s96, T
+// in t64), so that s is S's low 32 bits and t what shifting S down by 4
+// bytes leaves, and the register comes out in bits 32 to 63 of the last.
 #pragma once
 
 #include <immintrin.h>
@@ -21,14 +16,10 @@
 #include <cstdint>
 
 #include "fold.h"
-#include "kernels.h"
+#include "kernel.h"
 
 // Internal linkage, as in fold.h.
 namespace { // NOLINT(cert-dcl59-cpp)
-
-constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
-constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
-constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_64_div_p();
 
 __m128i load_128(const unsigned char* data)
 {
@@ -48,8 +39,8 @@ __m128i fold_128(__m128i lane, __m128i multipliers, __m128i next)
     return _mm_xor_si128(_mm_xor_si128(first, second), next);
 }
 
-// The register that the 128 bits of lane leave, in the three steps derived
-// at the top.
+// The register that the 128 bits of lane leave, in the three steps that
+// fold.h derives.
 std::uint32_t reduce_128(__m128i lane)
 {
     const __m128i low_32_bits = _mm_set_epi64x(0, 0xFFFFFFFF);
@@ -58,14 +49,12 @@ std::uint32_t reduce_128(__m128i lane)
     const __m128i barrett =
         _mm_set_epi64x(static_cast<long long>(CRC32_POLYNOMIAL_33), static_cast<long long>(FLOOR_X_POW_64_DIV_P));
 
-    __m128i s = _mm_xor_si128(_mm_clmulepi64_si128(lane, shrink, 0x00), _mm_srli_si128(lane, 8));
-    __m128i top = _mm_and_si128(s, low_32_bits);
-    __m128i r = _mm_xor_si128(_mm_clmulepi64_si128(top, shrink, 0x10), _mm_srli_si128(s, 4));
-    // b adds to R * floor(x^64 / P) only below x^64, so the whole of R may
-    // enter the multiply; q is the top 32 bits of the product.
-    __m128i q = _mm_and_si128(_mm_clmulepi64_si128(r, barrett, 0x00), low_32_bits);
+    __m128i s96 = _mm_xor_si128(_mm_clmulepi64_si128(lane, shrink, 0x00), _mm_srli_si128(lane, 8));
+    __m128i s = _mm_and_si128(s96, low_32_bits);
+    __m128i t64 = _mm_xor_si128(_mm_clmulepi64_si128(s, shrink, 0x10), _mm_srli_si128(s96, 4));
+    __m128i q = _mm_and_si128(_mm_clmulepi64_si128(t64, barrett, 0x00), low_32_bits);
     __m128i q_times_p = _mm_clmulepi64_si128(q, barrett, 0x10);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(r, q_times_p), 4)));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(t64, q_times_p), 4)));
 }
 
 // Sixteen bytes from SHUFFLE_WINDOW + k, as the byte indices of a shuffle

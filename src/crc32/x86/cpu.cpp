@@ -1,57 +1,51 @@
 #include "x86/cpu.h"
 
-#include <cpuid.h>
-
-#include <cstdint>
+x86_report ask_x86(const x86_instructions& cpu)
+{
+    x86_report report;
+    report.leaf_1 = cpu.cpuid(1);
+    if (!report.leaf_1) {
+        return report;
+    }
+    report.leaf_7 = cpu.cpuid(7);
+    if ((report.leaf_1->ecx & CPUID_1_ECX_OSXSAVE) != 0) {
+        report.xcr0 = cpu.xgetbv();
+    }
+    return report;
+}
 
 namespace {
 
-// XCR0: which register sets the operating system saves. Only valid to read
-// once CPUID reports OSXSAVE.
-std::uint64_t read_xcr0()
+bool has_all(std::uint64_t word, std::uint64_t bits)
 {
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (std::uint64_t{high} << 32) | low;
+    return (word & bits) == bits;
 }
-
-constexpr std::uint64_t XCR0_SSE = 1u << 1;
-constexpr std::uint64_t XCR0_AVX = 1u << 2;
-constexpr std::uint64_t XCR0_AVX512 = (1u << 5) | (1u << 6) | (1u << 7); // mask registers, upper ZMM0-15, ZMM16-31
 
 } // namespace
 
-x86_features probe_x86_features()
+x86_features x86_features_from(const x86_report& report)
 {
-    x86_features found;
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    // On 32-bit x86 this first asks whether CPUID exists at all.
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
-        return found;
-    }
-    // The 128-bit kernel is compiled for SSE4.1, which lets the compiler use
-    // SSE2 to SSE4.1 as well: x86-64 always has SSE2, 32-bit x86 may lack
-    // even that. Linux enables and saves the 128-bit registers on every
-    // processor that has them, so CPUID's word is enough for them.
-    bool sse2_to_sse41 =
-        (edx & bit_SSE2) != 0 && (ecx & bit_SSE3) != 0 && (ecx & bit_SSSE3) != 0 && (ecx & bit_SSE4_1) != 0;
-    found.sse41_pclmulqdq = sse2_to_sse41 && (ecx & bit_PCLMUL) != 0;
-    if (!found.sse41_pclmulqdq || (ecx & bit_OSXSAVE) == 0) {
-        return found;
-    }
-    std::uint64_t saved = read_xcr0();
-    bool ymm_saved = (saved & (XCR0_SSE | XCR0_AVX)) == (XCR0_SSE | XCR0_AVX);
-    bool zmm_saved = ymm_saved && (saved & XCR0_AVX512) == XCR0_AVX512;
-    found.avx_pclmulqdq = ymm_saved && (ecx & bit_AVX) != 0;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_VPCLMULQDQ) == 0) {
-        return found;
-    }
-    // Their last lanes take the VEX encoding of the 128-bit operations.
-    found.avx2_vpclmulqdq = found.avx_pclmulqdq && (ebx & bit_AVX2) != 0;
-    found.avx512_vpclmulqdq = found.avx_pclmulqdq && zmm_saved && (ebx & bit_AVX512F) != 0;
-    return found;
+    // A leaf that CPUID lacks reports no feature, and a system whose XCR0
+    // cannot be read saves no more than the 128-bit registers.
+    const cpuid_leaf leaf_1 = report.leaf_1.value_or(cpuid_leaf{});
+    const cpuid_leaf leaf_7 = report.leaf_7.value_or(cpuid_leaf{});
+    const std::uint64_t xcr0 = report.xcr0.value_or(0);
+    x86_features can;
+    // Every kernel is compiled for PCLMULQDQ and SSE4.1 at least, which lets
+    // the compiler use SSE2 to SSE4.1 as well: x86-64 always has SSE2,
+    // 32-bit x86 may lack even that. Linux enables and saves the 128-bit
+    // registers on every processor that has them, so CPUID's word is enough
+    // for them.
+    can.pclmulqdq =
+        has_all(leaf_1.edx, CPUID_1_EDX_SSE2) &&
+        has_all(leaf_1.ecx, CPUID_1_ECX_SSE3 | CPUID_1_ECX_SSSE3 | CPUID_1_ECX_SSE4_1 | CPUID_1_ECX_PCLMULQDQ);
+    // The wider kernels take the VEX encoding of the 128-bit operations for
+    // their last lanes, so each needs what the AVX kernel needs.
+    const bool ymm_saved = has_all(xcr0, XCR0_SSE | XCR0_AVX);
+    const bool zmm_saved = ymm_saved && has_all(xcr0, XCR0_OPMASK | XCR0_ZMM_HI256 | XCR0_HI16_ZMM);
+    can.pclmulqdq_avx = can.pclmulqdq && ymm_saved && has_all(leaf_1.ecx, CPUID_1_ECX_AVX);
+    const bool vpclmulqdq = can.pclmulqdq_avx && has_all(leaf_7.ecx, CPUID_7_ECX_VPCLMULQDQ);
+    can.vpclmulqdq_avx2 = vpclmulqdq && has_all(leaf_7.ebx, CPUID_7_EBX_AVX2);
+    can.vpclmulqdq_avx512 = vpclmulqdq && zmm_saved && has_all(leaf_7.ebx, CPUID_7_EBX_AVX512F);
+    return can;
 }

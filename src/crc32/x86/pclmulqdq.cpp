@@ -2,8 +2,8 @@
 // without AVX. A unit of its own because it alone is compiled for PCLMULQDQ
 // and SSE4.1 (the byte shuffle and blend of the last bytes) in the legacy
 // encoding.
-#include "kernels.h"
 #include "x86/clmul.h"
+#include "x86/kernels.h"
 
 std::uint32_t crc32_pclmulqdq(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {

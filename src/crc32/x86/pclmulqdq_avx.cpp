@@ -4,8 +4,8 @@
 // encoding takes three operands, so that no lane is copied before the
 // multiply that overwrites it, and takes the loads as unaligned memory
 // operands of the XORs.
-#include "kernels.h"
 #include "x86/clmul.h"
+#include "x86/kernels.h"
 
 std::uint32_t crc32_pclmulqdq_avx(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {

@@ -1,8 +1,8 @@
 // CRC-32 by carry-less multiplication on 256-bit vectors, two lanes to a
 // register. A unit of its own because it alone is compiled for AVX2 and
 // VPCLMULQDQ.
-#include "kernels.h"
 #include "x86/clmul.h"
+#include "x86/kernels.h"
 
 namespace {
 

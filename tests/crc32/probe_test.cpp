@@ -1,0 +1,257 @@
+// Each instruction set's probe over the words that processors and their
+// systems report, for processors that the machine running the tests need not
+// be: which kernels each of them may run, and on x86 what the probe asks.
+// The probes are pure and built for every target, so every run of the tests
+// checks all of them.
+#include "arm/cpu.h"
+#include "riscv/cpu.h"
+#include "s390/cpu.h"
+#include "x86/cpu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+// Failure messages name the kernels allowed.
+void PrintTo(const x86_features& can, std::ostream* out)
+{
+    *out << "{" << (can.vpclmulqdq_avx512 ? " vpclmulqdq_avx512" : "")
+         << (can.vpclmulqdq_avx2 ? " vpclmulqdq_avx2" : "") << (can.pclmulqdq_avx ? " pclmulqdq_avx" : "")
+         << (can.pclmulqdq ? " pclmulqdq" : "") << " }";
+}
+
+void PrintTo(const arm64_features& can, std::ostream* out)
+{
+    *out << "{" << (can.pmull ? " pmull" : "") << (can.arm_crc32 ? " arm_crc32" : "") << " }";
+}
+
+void PrintTo(const arm32_features& can, std::ostream* out)
+{
+    *out << "{" << (can.arm_crc32 ? " arm_crc32" : "") << " }";
+}
+
+void PrintTo(const riscv_features& can, std::ostream* out)
+{
+    *out << "{" << (can.zbc ? " zbc" : "") << " }";
+}
+
+void PrintTo(const s390_features& can, std::ostream* out)
+{
+    *out << "{" << (can.vgfm ? " vgfm" : "") << " }";
+}
+
+namespace {
+
+// A processor as CPUID and XGETBV describe it.
+struct x86_processor {
+    unsigned highest_leaf;
+    cpuid_leaf leaf_1;
+    cpuid_leaf leaf_7;
+    std::uint64_t xcr0; // what XGETBV gives, where it is asked
+};
+
+// The instructions of the processor that a test case describes, which count
+// the times that XGETBV is executed.
+const x86_processor* asked_processor = nullptr;
+int xgetbv_count = 0;
+
+std::optional<cpuid_leaf> answer_cpuid(unsigned leaf)
+{
+    if (leaf > asked_processor->highest_leaf) {
+        return std::nullopt;
+    }
+    if (leaf == 1) {
+        return asked_processor->leaf_1;
+    }
+    return leaf == 7 ? asked_processor->leaf_7 : cpuid_leaf{};
+}
+
+std::uint64_t answer_xgetbv()
+{
+    ++xgetbv_count;
+    return asked_processor->xcr0;
+}
+
+constexpr std::uint32_t EVERY_ECX_1 = CPUID_1_ECX_SSE3 | CPUID_1_ECX_PCLMULQDQ | CPUID_1_ECX_SSSE3 |
+                                      CPUID_1_ECX_SSE4_1 | CPUID_1_ECX_OSXSAVE | CPUID_1_ECX_AVX;
+constexpr std::uint32_t EVERY_EDX_1 = CPUID_1_EDX_SSE2;
+constexpr std::uint32_t EVERY_EBX_7 = CPUID_7_EBX_AVX2 | CPUID_7_EBX_AVX512F;
+constexpr std::uint32_t EVERY_ECX_7 = CPUID_7_ECX_VPCLMULQDQ;
+// With the x87 state (bit 0), which every system saves.
+constexpr std::uint64_t EVERY_XCR0 = 1 | XCR0_SSE | XCR0_AVX | XCR0_OPMASK | XCR0_ZMM_HI256 | XCR0_HI16_ZMM;
+
+// A processor with every feature that the kernels ask for, but for those in
+// the masks, and XCR0 as given.
+constexpr x86_processor x86_lacking(std::uint32_t ecx_1, std::uint32_t edx_1, std::uint32_t ebx_7, std::uint32_t ecx_7,
+                                    std::uint64_t xcr0 = EVERY_XCR0)
+{
+    return {0xD,
+            {0, 0, EVERY_ECX_1 & ~ecx_1, EVERY_EDX_1 & ~edx_1},
+            {0, EVERY_EBX_7 & ~ebx_7, EVERY_ECX_7 & ~ecx_7, 0},
+            xcr0};
+}
+
+constexpr x86_processor X86_WITH_EVERYTHING = x86_lacking(0, 0, 0, 0);
+
+constexpr x86_features NO_X86_KERNEL{};
+constexpr x86_features SSE_KERNEL{.pclmulqdq = true};
+constexpr x86_features UP_TO_VEX_KERNEL{.pclmulqdq_avx = true, .pclmulqdq = true};
+constexpr x86_features UP_TO_AVX2_KERNEL{.vpclmulqdq_avx2 = true, .pclmulqdq_avx = true, .pclmulqdq = true};
+constexpr x86_features EVERY_X86_KERNEL{
+    .vpclmulqdq_avx512 = true, .vpclmulqdq_avx2 = true, .pclmulqdq_avx = true, .pclmulqdq = true};
+
+// Each case takes one thing away from a processor that has everything, or
+// describes a processor as it is; a kernel may run only where every
+// instruction it is compiled for is there and the system saves the
+// registers that it uses.
+TEST(Crc32Probe, X86KernelsOnlyWhereCpuidAndXcr0AllowThem)
+{
+    struct x86_case {
+        const char* processor;
+        x86_processor reports;
+        x86_features can;
+    };
+    const x86_case cases[] = {
+        {"every feature, every register saved", X86_WITH_EVERYTHING, EVERY_X86_KERNEL},
+        {"no CPUID leaf 1", {0, {}, {}, EVERY_XCR0}, NO_X86_KERNEL},
+        {"no SSE2", x86_lacking(0, CPUID_1_EDX_SSE2, 0, 0), NO_X86_KERNEL},
+        {"no SSE3", x86_lacking(CPUID_1_ECX_SSE3, 0, 0, 0), NO_X86_KERNEL},
+        {"no SSSE3", x86_lacking(CPUID_1_ECX_SSSE3, 0, 0, 0), NO_X86_KERNEL},
+        {"no SSE4.1", x86_lacking(CPUID_1_ECX_SSE4_1, 0, 0, 0), NO_X86_KERNEL},
+        {"no PCLMULQDQ", x86_lacking(CPUID_1_ECX_PCLMULQDQ, 0, 0, 0), NO_X86_KERNEL},
+        {"Pentium III given PCLMULQDQ and SSE4.1",
+         {2, {0, 0, CPUID_1_ECX_PCLMULQDQ | CPUID_1_ECX_SSE4_1, 1U << 25 /* SSE */}, {}, 0},
+         NO_X86_KERNEL},
+        {"no OSXSAVE", x86_lacking(CPUID_1_ECX_OSXSAVE, 0, 0, 0), SSE_KERNEL},
+        {"no AVX", x86_lacking(CPUID_1_ECX_AVX, 0, 0, 0), SSE_KERNEL},
+        {"AVX, but XCR0 = 0x3: the YMM state unsaved", x86_lacking(0, 0, 0, 0, 0x3), SSE_KERNEL},
+        {"AVX, but XCR0 = 0x5: the XMM state unsaved", x86_lacking(0, 0, 0, 0, 0x5), SSE_KERNEL},
+        {"AVX-512F and VPCLMULQDQ, but XCR0 = 0x7: no AVX-512 state saved", x86_lacking(0, 0, 0, 0, 0x7),
+         UP_TO_AVX2_KERNEL},
+        {"AVX-512F and VPCLMULQDQ, but XCR0 = 0x67: ZMM16-31 unsaved", x86_lacking(0, 0, 0, 0, 0x67),
+         UP_TO_AVX2_KERNEL},
+        {"AVX-512F and VPCLMULQDQ, but XCR0 = 0xC7: the mask registers unsaved", x86_lacking(0, 0, 0, 0, 0xC7),
+         UP_TO_AVX2_KERNEL},
+        {"AVX-512F and VPCLMULQDQ, but XCR0 = 0xA7: the upper halves of ZMM0-15 unsaved", x86_lacking(0, 0, 0, 0, 0xA7),
+         UP_TO_AVX2_KERNEL},
+        {"AVX-512 state saved, but XCR0 = 0xE3: the YMM state unsaved", x86_lacking(0, 0, 0, 0, 0xE3), SSE_KERNEL},
+        {"no leaf 7, whose words would say everything",
+         {6, X86_WITH_EVERYTHING.leaf_1, X86_WITH_EVERYTHING.leaf_7, EVERY_XCR0},
+         UP_TO_VEX_KERNEL},
+        {"AVX-512F without VPCLMULQDQ (Skylake-SP)", x86_lacking(0, 0, 0, CPUID_7_ECX_VPCLMULQDQ), UP_TO_VEX_KERNEL},
+        {"AVX2 without VPCLMULQDQ (Haswell)", x86_lacking(0, 0, CPUID_7_EBX_AVX512F, CPUID_7_ECX_VPCLMULQDQ, 0x7),
+         UP_TO_VEX_KERNEL},
+        {"VPCLMULQDQ and AVX2 without AVX-512F (Alder Lake)", x86_lacking(0, 0, CPUID_7_EBX_AVX512F, 0, 0x7),
+         UP_TO_AVX2_KERNEL},
+        {"the AVX-512 state saved, without AVX-512F", x86_lacking(0, 0, CPUID_7_EBX_AVX512F, 0), UP_TO_AVX2_KERNEL},
+        {"VPCLMULQDQ and AVX-512F without AVX2",
+         x86_lacking(0, 0, CPUID_7_EBX_AVX2, 0),
+         {.vpclmulqdq_avx512 = true, .pclmulqdq_avx = true, .pclmulqdq = true}},
+        {"PCLMULQDQ without AVX or XSAVE (Westmere)",
+         x86_lacking(CPUID_1_ECX_AVX | CPUID_1_ECX_OSXSAVE, 0, ~0U, ~0U, 0), SSE_KERNEL},
+    };
+    for (const x86_case& c : cases) {
+        asked_processor = &c.reports;
+        xgetbv_count = 0;
+        const x86_report report = ask_x86({answer_cpuid, answer_xgetbv});
+        EXPECT_EQ(x86_features_from(report), c.can) << c.processor;
+        // XGETBV is an invalid instruction unless CPUID reports OSXSAVE.
+        const bool may_ask_xcr0 = c.reports.highest_leaf >= 1 && (c.reports.leaf_1.ecx & CPUID_1_ECX_OSXSAVE) != 0;
+        EXPECT_EQ(xgetbv_count, may_ask_xcr0 ? 1 : 0) << c.processor;
+        EXPECT_EQ(report.xcr0, may_ask_xcr0 ? std::optional<std::uint64_t>(c.reports.xcr0) : std::nullopt)
+            << c.processor;
+    }
+}
+
+TEST(Crc32Probe, Arm64KernelsOnlyWhereHwcapAllowsThem)
+{
+    struct arm64_case {
+        std::uint64_t hwcap;
+        arm64_features can;
+    };
+    constexpr std::uint64_t BOTH = ARM64_HWCAP_CRC32 | ARM64_HWCAP_PMULL;
+    const arm64_case cases[] = {
+        {0, {}},
+        {ARM64_HWCAP_CRC32, {.arm_crc32 = true}},
+        // The PMULL kernel finishes with the CRC-32 instructions.
+        {ARM64_HWCAP_PMULL, {}},
+        {BOTH, {.pmull = true, .arm_crc32 = true}},
+        {~BOTH, {}},
+        {~std::uint64_t{0}, {.pmull = true, .arm_crc32 = true}},
+    };
+    for (const arm64_case& c : cases) {
+        EXPECT_EQ(arm64_features_from(c.hwcap), c.can) << "HWCAP " << std::hex << c.hwcap;
+    }
+}
+
+// In 32-bit state the CRC-32 instructions are in HWCAP2; HWCAP's bits say
+// nothing of them (ARM64's HWCAP_CRC32, bit 7, is HWCAP_THUMBEE there).
+TEST(Crc32Probe, Arm32KernelOnlyWhereHwcap2AllowsIt)
+{
+    struct arm32_case {
+        std::uint64_t hwcap2;
+        arm32_features can;
+    };
+    // Those of qemu's "max": AES, PMULL, SHA1, SHA2 and CRC32.
+    constexpr std::uint64_t QEMU_MAX_HWCAP2 = 0x1F;
+    constexpr std::uint64_t HWCAP2_PMULL = 1U << 1;
+    const arm32_case cases[] = {
+        {0, {}},
+        {ARM32_HWCAP2_CRC32, {.arm_crc32 = true}},
+        {QEMU_MAX_HWCAP2, {.arm_crc32 = true}},
+        {HWCAP2_PMULL, {}},
+        {~ARM32_HWCAP2_CRC32, {}},
+    };
+    for (const arm32_case& c : cases) {
+        EXPECT_EQ(arm32_features_from(c.hwcap2), c.can) << "HWCAP2 " << std::hex << c.hwcap2;
+    }
+}
+
+TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
+{
+    struct riscv_case {
+        const char* system;
+        riscv_hwprobe_answer answer;
+        riscv_features can;
+    };
+    // Zba, Zbb and Zbs, the other bit-manipulation extensions (bits 3 to 5).
+    constexpr std::uint64_t ZBA_ZBB_ZBS = 0x38;
+    const riscv_case cases[] = {
+        {"Zbc", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, RISCV_HWPROBE_EXT_ZBC}, {.zbc = true}},
+        {"every extension", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, ~std::uint64_t{0}}, {.zbc = true}},
+        {"Zba, Zbb and Zbs without Zbc", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, ZBA_ZBB_ZBS}, {}},
+        {"nothing", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, 0}, {}},
+        {"a kernel that does not know the key", {true, -1, RISCV_HWPROBE_EXT_ZBC}, {}},
+        {"no riscv_hwprobe (ENOSYS), the value unwritten",
+         {false, RISCV_HWPROBE_KEY_IMA_EXT_0, RISCV_HWPROBE_EXT_ZBC},
+         {}},
+    };
+    for (const riscv_case& c : cases) {
+        EXPECT_EQ(riscv_features_from(c.answer), c.can) << c.system;
+    }
+}
+
+TEST(Crc32Probe, S390KernelOnlyWhereHwcapReportsTheVectorFacility)
+{
+    struct s390_case {
+        std::uint64_t hwcap;
+        s390_features can;
+    };
+    // The vector enhancements of z14 (VXRS_EXT) and the decimal
+    // instructions (VXRS_BCD) are not needed.
+    constexpr std::uint64_t VXRS_BCD = 1U << 12;
+    constexpr std::uint64_t VXRS_EXT = 1U << 13;
+    const s390_case cases[] = {
+        {0, {}},
+        {S390_HWCAP_VXRS, {.vgfm = true}},
+        {S390_HWCAP_VXRS | VXRS_BCD | VXRS_EXT, {.vgfm = true}},
+        {~S390_HWCAP_VXRS, {}},
+    };
+    for (const s390_case& c : cases) {
+        EXPECT_EQ(s390_features_from(c.hwcap), c.can) << "HWCAP " << std::hex << c.hwcap;
+    }
+}
+
+} // namespace
