@@ -17,6 +17,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../random_bytes.h"
@@ -65,11 +66,28 @@ private:
     std::size_t mapped_ = 0;
 };
 
+// Whether TALLIX_RUN_REJECTED_KERNELS, a list separated by commas, names the
+// kernel: one that the tests run although the probe rejects it, because an
+// emulator executes instructions that the system it stands for does not
+// report (qemu's user mode runs Zbc's CLMUL but has no riscv_hwprobe).
+bool run_although_rejected(std::string_view kernel)
+{
+    const char* names = std::getenv("TALLIX_RUN_REJECTED_KERNELS");
+    for (std::string_view rest = names != nullptr ? names : ""; !rest.empty();) {
+        std::size_t comma = std::min(rest.find(','), rest.size());
+        if (rest.substr(0, comma) == kernel) {
+            return true;
+        }
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+    return false;
+}
+
 class Crc32Kernel : public testing::TestWithParam<crc32_kernel_info> {
 protected:
     void SetUp() override
     {
-        if (!GetParam().supported) {
+        if (!GetParam().supported && !run_although_rejected(GetParam().name)) {
             GTEST_SKIP() << GetParam().name << " needs instructions that this processor or system lacks";
         }
     }

@@ -4,6 +4,7 @@
 // The probes are pure and built for every target, so every run of the tests
 // checks all of them.
 #include "arm/cpu.h"
+#include "riscv/cpu.h"
 #include "s390/cpu.h"
 #include "x86/cpu.h"
 
@@ -24,6 +25,16 @@ void PrintTo(const x86_features& can, std::ostream* out)
 void PrintTo(const arm64_features& can, std::ostream* out)
 {
     *out << "{" << (can.pmull ? " pmull" : "") << (can.arm_crc32 ? " arm_crc32" : "") << " }";
+}
+
+void PrintTo(const arm32_features& can, std::ostream* out)
+{
+    *out << "{" << (can.arm_crc32 ? " arm_crc32" : "") << " }";
+}
+
+void PrintTo(const riscv_features& can, std::ostream* out)
+{
+    *out << "{" << (can.zbc ? " zbc" : "") << " }";
 }
 
 void PrintTo(const s390_features& can, std::ostream* out)
@@ -172,6 +183,53 @@ TEST(Crc32Probe, Arm64KernelsOnlyWhereHwcapAllowsThem)
     };
     for (const arm64_case& c : cases) {
         EXPECT_EQ(arm64_features_from(c.hwcap), c.can) << "HWCAP " << std::hex << c.hwcap;
+    }
+}
+
+// In 32-bit state the CRC-32 instructions are in HWCAP2; HWCAP's bits say
+// nothing of them (ARM64's HWCAP_CRC32, bit 7, is HWCAP_THUMBEE there).
+TEST(Crc32Probe, Arm32KernelOnlyWhereHwcap2AllowsIt)
+{
+    struct arm32_case {
+        std::uint64_t hwcap2;
+        arm32_features can;
+    };
+    // Those of qemu's "max": AES, PMULL, SHA1, SHA2 and CRC32.
+    constexpr std::uint64_t QEMU_MAX_HWCAP2 = 0x1F;
+    constexpr std::uint64_t HWCAP2_PMULL = 1U << 1;
+    const arm32_case cases[] = {
+        {0, {}},
+        {ARM32_HWCAP2_CRC32, {.arm_crc32 = true}},
+        {QEMU_MAX_HWCAP2, {.arm_crc32 = true}},
+        {HWCAP2_PMULL, {}},
+        {~ARM32_HWCAP2_CRC32, {}},
+    };
+    for (const arm32_case& c : cases) {
+        EXPECT_EQ(arm32_features_from(c.hwcap2), c.can) << "HWCAP2 " << std::hex << c.hwcap2;
+    }
+}
+
+TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
+{
+    struct riscv_case {
+        const char* system;
+        riscv_hwprobe_answer answer;
+        riscv_features can;
+    };
+    // Zba, Zbb and Zbs, the other bit-manipulation extensions (bits 3 to 5).
+    constexpr std::uint64_t ZBA_ZBB_ZBS = 0x38;
+    const riscv_case cases[] = {
+        {"Zbc", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, RISCV_HWPROBE_EXT_ZBC}, {.zbc = true}},
+        {"every extension", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, ~std::uint64_t{0}}, {.zbc = true}},
+        {"Zba, Zbb and Zbs without Zbc", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, ZBA_ZBB_ZBS}, {}},
+        {"nothing", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, 0}, {}},
+        {"a kernel that does not know the key", {true, -1, RISCV_HWPROBE_EXT_ZBC}, {}},
+        {"no riscv_hwprobe (ENOSYS), the value unwritten",
+         {false, RISCV_HWPROBE_KEY_IMA_EXT_0, RISCV_HWPROBE_EXT_ZBC},
+         {}},
+    };
+    for (const riscv_case& c : cases) {
+        EXPECT_EQ(riscv_features_from(c.answer), c.can) << c.system;
     }
 }
 

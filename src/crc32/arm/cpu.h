@@ -1,8 +1,10 @@
-// Which of the ARM64 kernels a processor can run, decided from the hardware
-// capabilities that Linux reports in the auxiliary vector (AT_HWCAP). Linux
-// always saves the vector registers, so there is nothing else to ask. Pure,
-// so that it is built for every target and the tests can hand it the words
-// of processors that the machine running them is not.
+// Which of the ARM kernels a processor can run, decided from the hardware
+// capabilities that Linux reports in the auxiliary vector: AT_HWCAP on
+// ARM64, AT_HWCAP2 in 32-bit state, whose AT_HWCAP has no room left for the
+// ARMv8 additions. Linux always saves the vector registers, so there is
+// nothing else to ask. Pure, so that it is built for every target and the
+// tests can hand it the words of processors that the machine running them
+// is not.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +22,15 @@ struct arm64_features {
 };
 
 arm64_features arm64_features_from(std::uint64_t hwcap);
+
+// The bit of AT_HWCAP2 that the 32-bit kernel depends on: CRC32B/H/W.
+inline constexpr std::uint64_t ARM32_HWCAP2_CRC32 = 1U << 4;
+
+// Whether an ARMv8 processor in 32-bit state can run each 32-bit ARM kernel.
+struct arm32_features {
+    bool arm_crc32 = false;
+
+    bool operator==(const arm32_features&) const = default;
+};
+
+arm32_features arm32_features_from(std::uint64_t hwcap2);

@@ -1,8 +1,10 @@
-// CRC-32 with the ARMv8 CRC-32 instructions, three streams at a time. A unit
-// of its own because it alone is compiled for them.
+// CRC-32 with the ARMv8 CRC-32 instructions, three streams at a time, on
+// ARM64 and in 32-bit state alike. A unit of its own because it alone is
+// compiled for them.
 //
 // The mathematics. CRC32X advances the register over 8 bytes exactly as the
-// byte loop does, with this polynomial. Each instruction waits on the one
+// byte loop does, with this polynomial; in 32-bit state, which has no
+// doubleword form, __crc32d is two CRC32W. Each instruction waits on the one
 // before it for the register, and takes two or three cycles where a core
 // can start one every cycle; so a block of 3 * L bytes is cut into three
 // streams of L bytes, A, B and C, run side by side, A from the register r

@@ -1,6 +1,6 @@
-// The ARM64 kernels: carry-less multiply folding on 128-bit vectors,
-// finished with the CRC-32 instructions; and the CRC-32 instructions alone,
-// three streams at a time.
+// The ARM kernels: carry-less multiply folding on 128-bit vectors, finished
+// with the CRC-32 instructions (ARM64 only); and the CRC-32 instructions
+// alone, three streams at a time, on ARM64 and in 32-bit state.
 #pragma once
 
 #include "kernel.h"

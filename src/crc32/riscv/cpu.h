@@ -1,0 +1,34 @@
+// Whether a RISC-V processor can run the Zbc kernel, decided from what
+// Linux's riscv_hwprobe system call answers for the base extensions: only a
+// system that reports the extension is trusted to have it, since nothing
+// else in user space tells. Pure, so that it is built for every target and
+// the tests can hand it the answers of systems that the machine running
+// them is not.
+#pragma once
+
+#include <cstdint>
+
+// From Linux's asm/hwprobe.h, which older systems' headers lack: the key of
+// the base extensions, and the bit of Zbc (CLMUL, CLMULH) in its value,
+// reported since Linux 6.8.
+inline constexpr std::int64_t RISCV_HWPROBE_KEY_IMA_EXT_0 = 4;
+inline constexpr std::uint64_t RISCV_HWPROBE_EXT_ZBC = std::uint64_t{1} << 7;
+
+// What riscv_hwprobe said of the base extensions: whether the call answered
+// at all (kernels before Linux 6.4 fail it with ENOSYS, as qemu's user mode
+// does), the key that it handed back (-1 for a key that the kernel does not
+// know) and the bits of the extensions present.
+struct riscv_hwprobe_answer {
+    bool answered = false;
+    std::int64_t key = -1;
+    std::uint64_t extensions = 0;
+};
+
+// Whether the processor can run each RISC-V kernel.
+struct riscv_features {
+    bool zbc = false;
+
+    bool operator==(const riscv_features&) const = default;
+};
+
+riscv_features riscv_features_from(const riscv_hwprobe_answer& answer);
