@@ -1,5 +1,4 @@
-// ARM64, and ARMv8 processors in 32-bit state: the system's hardware
-// capabilities, with its own names for them.
+// ARM64: the system's hardware capabilities, with its own names for them.
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 
@@ -7,15 +6,11 @@
 
 std::optional<bool> runs_here(const std::string& kernel)
 {
-#if defined(__aarch64__)
     unsigned long hwcap = ::getauxval(AT_HWCAP);
     bool crc32 = (hwcap & HWCAP_CRC32) != 0;
     if (kernel == "pmull") {
         return crc32 && (hwcap & HWCAP_PMULL) != 0;
     }
-#else
-    bool crc32 = (::getauxval(AT_HWCAP2) & HWCAP2_CRC32) != 0;
-#endif
     if (kernel == "arm_crc32") {
         return crc32;
     }
