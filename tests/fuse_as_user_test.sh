@@ -77,6 +77,10 @@ build_dir=$1 binary=$2 test_name=$3
 ((EUID == 0)) || skip "not run as root: the end-to-end tests run it as this user already"
 [[ -c /dev/fuse ]] || skip "no /dev/fuse here"
 command -v fusermount3 >/dev/null || skip "no fusermount3 here (Debian's package fuse3)"
+# Mounts made in a namespace whose mounts are not private could reach the
+# machine's; in a chroot whose root is no mount point, they cannot be made so.
+unshare --mount --propagation private true 2>/dev/null ||
+    skip "no mount namespace of private mounts can be made here (in a chroot, its root must be a mount point)"
 device_dir=$(mktemp -d)
 trap 'rmdir "$device_dir"' EXIT
 unshare --mount --propagation private bash "$0" --in-namespace "$build_dir" "$binary" "$test_name" "$device_dir"
