@@ -295,9 +295,14 @@ scratch_dir::~scratch_dir()
 {
     std::error_code ignored;
     // Tests take permissions away; give them back so that everything goes.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+    // Stepped with an error code, so that a directory that cannot be read
+    // (a file system whose server is gone) ends the walk rather than the
+    // test program.
+    std::filesystem::recursive_directory_iterator entry(path_, ignored);
+    for (; !ignored && entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
+        std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
+        ignored.clear();
     }
     std::filesystem::remove_all(path_, ignored);
 }
