@@ -105,7 +105,9 @@ void report_checked(const std::string& name, bool matched)
     if (error_number == 0 || !ignore_case) {
         return error_number;
     }
-    resolve_name_nocase(name, work_dir);
+    if (int lookup_error = resolve_name_nocase(name); lookup_error != 0 && quiet != 2) {
+        print_error_line(work_dir, lookup_error);
+    }
     return open_unless_directory(name, file);
 }
 

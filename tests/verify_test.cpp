@@ -1,5 +1,4 @@
 // Verification of listings, compared byte for byte.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "directory_entries.h"
 #include "emulator.h"
 #include "mounted_file_system.h"
 #include "reference_crc32.h"
@@ -237,18 +237,6 @@ TEST_F(Verify, UnreadableListedFilesAreReportedAndTheRunGoesOn)
                true);
 }
 
-// The entries of the current directory in the order that reading it gives.
-std::vector<std::string> directory_order(const std::string& path)
-{
-    std::vector<std::string> names;
-    DIR* directory = ::opendir(path.c_str());
-    while (const dirent* entry = ::readdir(directory)) {
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(directory);
-    return names;
-}
-
 TEST_F(Verify, IgnoreCaseFindsNamesThatDifferInCaseOrUnderscores)
 {
     dir.write("my_file.txt", "123456789");
@@ -292,7 +280,7 @@ TEST_F(Verify, IgnoreCaseTakesTheLastMatchInDirectoryOrder)
     ::chmod(lower.c_str(), 0);
     dir.write("check.sfv", "Abc CBF43926\nabc CBF43926\n");
     std::string last;
-    for (const auto& name : directory_order(dir.path() + "/case")) {
+    for (const auto& name : directory_entries(dir.path() + "/case")) {
         if (name == "ABC" || name == "abc") {
             last = name;
         }
@@ -325,7 +313,7 @@ TEST_F(Verify, IgnoreCaseLooksUpAListedDirectory)
         listing += "Dir" + std::to_string(number) + " CBF43926\n";
     }
     dir.write("check.sfv", listing);
-    std::vector<std::string> order = directory_order(dir.path() + "/folded");
+    std::vector<std::string> order = directory_entries(dir.path() + "/folded");
     auto position = [&](const std::string& name) { return std::find(order.begin(), order.end(), name); };
     std::string report;
     int status = 0;
