@@ -15,6 +15,7 @@
 
 #include "failing_allocation.h"
 #include "folded_names.h"
+#include "lookup_model.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ name_index index_of(const std::vector<std::string>& names)
     }
     EXPECT_EQ(sort_names(index), 0);
     return index;
-}
-
-// What a scan of the names in their order makes of a listed name: replaced
-// at every match, so that the last match wins.
-std::string scanned(const std::vector<std::string>& names, std::string listed)
-{
-    for (const std::string& name : names) {
-        if (names_match_nocase(listed, name)) {
-            listed = name;
-        }
-    }
-    return listed;
 }
 
 std::string looked_up(name_index& index, std::string name)
@@ -120,16 +109,7 @@ std::string upper_cased(std::string name)
 TEST(NameIndex, AnswersAsAScanOfItsNamesInTheirOrder)
 {
     const std::string alphabet = "aAbB _-\xE1\xC1";
-    std::vector<std::string> every_name;
-    for (char a : alphabet) {
-        every_name.emplace_back(1, a);
-        for (char b : alphabet) {
-            every_name.push_back(std::string{a, b});
-            for (char c : alphabet) {
-                every_name.push_back(std::string{a, b, c});
-            }
-        }
-    }
+    std::vector<std::string> every_name = names_of_up_to_three(alphabet);
     std::mt19937 generator(29);
     for (std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{40}, every_name.size() / 3}) {
         std::vector<std::string> names = every_name;

@@ -22,6 +22,7 @@
 #include "failing_allocation.h"
 #include "failing_readdir.h"
 #include "kept_readings.h"
+#include "lookup_model.h"
 #include "scratch_working_directory.h"
 #include "settled_directory.h"
 
@@ -164,18 +165,6 @@ TEST(ReadingCanBeKept, OnlyOnKnownFileSystemsAndOnlyOnceTheChangeTimeHasSettled)
     }
 }
 
-// What one fresh scan of the current directory makes of a name: replaced
-// at every match, so that the last match in directory order wins.
-std::string scanned(std::string name)
-{
-    for (const std::string& entry : directory_entries()) {
-        if (names_match_nocase(name, entry)) {
-            name = entry;
-        }
-    }
-    return name;
-}
-
 // Fails silently where a directory of that name is in the way.
 void create_file(const std::string& name)
 {
@@ -257,21 +246,12 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
         }
         return name;
     };
-    std::vector<std::string> every_name;
-    for (char a : alphabet) {
-        every_name.emplace_back(1, a);
-        for (char b : alphabet) {
-            every_name.push_back(std::string{a, b});
-            for (char c : alphabet) {
-                every_name.push_back(std::string{a, b, c});
-            }
-        }
-    }
+    std::vector<std::string> every_name = names_of_up_to_three(alphabet);
     every_name.emplace_back("a/b");
     auto expect_scan = [&](const std::string& listed, const char* when) {
         std::string name = listed;
         EXPECT_EQ(resolve_name_nocase(name), 0);
-        EXPECT_EQ(name, scanned(listed)) << "listed \"" << listed << "\" " << when;
+        EXPECT_EQ(name, scanned(directory_entries(), listed)) << "listed \"" << listed << "\" " << when;
     };
 
     for (int i = 0; i < 40; ++i) {
