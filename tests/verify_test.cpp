@@ -708,11 +708,26 @@ TEST_F(Verify, IgnoreCaseWithoutMemoryToKeepTheDirectoryReadsItForEachLookup)
         ASSERT_LT(least, std::size_t{256} << 20) << "tallix does not start under any cap";
     }
     const expected_run expected{error_line(missing, ENOENT), "", 1};
-    expect_run({"-q", "-i", "-f", "lookups.sfv", "-C", "many"}, expected);
+    // The lookups under a cap (0 for none), and their peak resident memory
+    // in KiB.
+    auto lookups_peak_kib = [&](std::size_t cap) {
+        run_request request = request_for({"-q", "-i", "-f", "lookups.sfv", "-C", "many"});
+        request.address_space = cap;
+        std::string report = dir.path() + "/lookups.peak";
+        request.wrapper = {PEAK_RSS_BINARY, report};
+        expect_result(run_tallix(request), expected, "under a cap of " + std::to_string(cap) + " bytes");
+        return std::stol(read_file(report));
+    };
+    long kept = lookups_peak_kib(0);
+    long least_peak = kept;
     for (std::size_t cap = least + 2 * STEP; cap < least + (std::size_t{2} << 20); cap += STEP) {
-        expect_result(run_capped({"-q", "-i", "-f", "lookups.sfv", "-C", "many"}, cap), expected,
-                      "under a cap of " + std::to_string(cap) + " bytes");
+        least_peak = std::min(least_peak, lookups_peak_kib(cap));
     }
+    // Lookups that all answered right while holding far less than the names
+    // of the directory take (a quarter of them less; an index that gives up
+    // has held part of them) read the directory for each lookup.
+    EXPECT_LT(least_peak, kept - FILES * 250 / 4 / 1024)
+        << "no run read the directory for each lookup instead of keeping it; with the names kept, " << kept << " KiB";
 }
 
 // A line is read whole up to the limit, however many spaces it holds and
