@@ -25,33 +25,32 @@ std::string_view folded_at(const name_index& index, std::uint32_t offset)
     return {length + 1, static_cast<unsigned char>(*length)};
 }
 
-// Names that share a hash are told apart by their bytes, so the hash only
-// has to spread ordinary names: words of the folded bytes, each multiplied
-// in, with the length, and the high half of the product folded down.
-std::uint32_t hash_of(std::string_view folded)
+} // namespace
+
+std::uint32_t folded_name_hash(std::string_view folded)
 {
-    constexpr std::uint64_t MULTIPLIER = 0x9E3779B97F4A7C15U;
     std::uint64_t hash = folded.size();
     std::size_t at = 0;
     for (; at + sizeof hash <= folded.size(); at += sizeof hash) {
         std::uint64_t word = 0;
         std::memcpy(&word, folded.data() + at, sizeof word);
-        hash = (hash ^ word) * MULTIPLIER;
-        hash ^= hash >> 29;
+        hash = (hash ^ word) * FOLDED_HASH_MULTIPLIER;
+        hash ^= hash >> FOLDED_HASH_SHIFT;
     }
     std::uint64_t tail = 0;
     std::memcpy(&tail, folded.data() + at, folded.size() - at);
-    hash = (hash ^ tail) * MULTIPLIER;
+    hash = (hash ^ tail) * FOLDED_HASH_MULTIPLIER;
     return static_cast<std::uint32_t>(hash >> 32 ^ hash);
 }
 
-// The order of the search: by hash, then shorter names first, then by the
-// folded bytes. Names that match compare equal, and only they.
-int compare(std::uint32_t hash_a, std::string_view a, std::uint32_t hash_b, std::string_view b)
+namespace {
+
+// The order of the search is by hash, then, among names of one hash,
+// shorter names first, then by the folded bytes: names that match compare
+// equal, and only they. The hashes sit in the search array, so most
+// comparisons read no name.
+int compare_folded(std::string_view a, std::string_view b)
 {
-    if (hash_a != hash_b) {
-        return hash_a < hash_b ? -1 : 1;
-    }
     if (a.size() != b.size()) {
         return a.size() < b.size() ? -1 : 1;
     }
@@ -123,7 +122,7 @@ int sort_names(name_index& index)
         for (std::uint32_t at = 0; at < index.blocks[number].used;) {
             std::uint32_t offset = number * BLOCK_BYTES + at;
             std::string_view folded = folded_at(index, offset);
-            *next++ = {hash_of(folded), offset};
+            *next++ = {folded_name_hash(folded), offset};
             at += static_cast<std::uint32_t>(1 + folded.size() + case_bytes(folded.size()));
         }
     }
@@ -131,7 +130,10 @@ int sort_names(name_index& index)
     // by offset puts the one that a scan would end with last among them.
     std::sort(index.sorted.get(), next, [&index](const name_index::hashed_name& a, const name_index::hashed_name& b) {
         ++index.comparisons;
-        int order = compare(a.hash, folded_at(index, a.offset), b.hash, folded_at(index, b.offset));
+        if (a.hash != b.hash) {
+            return a.hash < b.hash;
+        }
+        int order = compare_folded(folded_at(index, a.offset), folded_at(index, b.offset));
         return order < 0 || (order == 0 && a.offset < b.offset);
     });
     return 0;
@@ -144,7 +146,7 @@ void look_up(name_index& index, std::string& name)
     }
     index.listed.resize(name.size());
     fold_name(name, index.listed.data());
-    std::uint32_t hash = hash_of(index.listed);
+    std::uint32_t hash = folded_name_hash(index.listed);
     const name_index::hashed_name* first = index.sorted.get();
     const name_index::hashed_name* last = first + index.names;
     // Past the last name that matches; the one before it matches too, if any
@@ -152,7 +154,10 @@ void look_up(name_index& index, std::string& name)
     const name_index::hashed_name* after =
         std::upper_bound(first, last, hash, [&index](std::uint32_t listed_hash, const name_index::hashed_name& kept) {
             ++index.comparisons;
-            return compare(listed_hash, index.listed, kept.hash, folded_at(index, kept.offset)) < 0;
+            if (listed_hash != kept.hash) {
+                return listed_hash < kept.hash;
+            }
+            return compare_folded(index.listed, folded_at(index, kept.offset)) < 0;
         });
     if (after != first && after[-1].hash == hash && folded_at(index, after[-1].offset) == index.listed) {
         write_spelling(index, after[-1].offset, name);

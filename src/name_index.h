@@ -57,5 +57,14 @@ struct name_index {
 // index.
 void look_up(name_index& index, std::string& name);
 
+// The hash of a name's folded bytes that orders the search: eight bytes at a
+// time, each word xored into the state, multiplied in and its high bits
+// shifted down, then the last bytes and the high half of the result. Names
+// that share a hash are told apart by their bytes, so the hash only has to
+// spread ordinary names; it is no defence, and needs none.
+inline constexpr std::uint64_t FOLDED_HASH_MULTIPLIER = 0x9E3779B97F4A7C15U;
+inline constexpr int FOLDED_HASH_SHIFT = 29;
+std::uint32_t folded_name_hash(std::string_view folded);
+
 // Empties the index and gives back its memory.
 void clear_index(name_index& index);
