@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -241,6 +242,79 @@ TEST(NameIndex, NamesChosenToCollideCostNoMoreThanRandomOnes)
         comparisons[set++] = index.comparisons;
     }
     EXPECT_LE(comparisons[0], comparisons[1] * 5 / 4) << "random names take " << comparisons[1];
+}
+
+// 16-byte names whose folded bytes all reach one state of the index's own
+// hash, and so one hash: the first eight bytes are lower-case letters, and
+// the last eight the word that takes the state after the first to the one
+// chosen, where its bytes are a folded name's (no NUL, "/", upper-case
+// letter or underscore). Both steps of the hash can be undone: the multiplier
+// is odd, and a shift of 29 bits xored in is undone by xoring in the shifts
+// of 29 and 58.
+std::vector<std::string> names_of_one_hash(std::size_t count, std::mt19937& generator)
+{
+    constexpr std::uint64_t ODD = FOLDED_HASH_MULTIPLIER;
+    std::uint64_t inverse = ODD; // Newton's iteration doubles the good low bits
+    for (int step = 0; step < 5; ++step) {
+        inverse *= 2 - ODD * inverse;
+    }
+    auto mixed = [](std::uint64_t state, std::uint64_t word) {
+        std::uint64_t product = (state ^ word) * ODD;
+        return product ^ product >> FOLDED_HASH_SHIFT;
+    };
+    const std::uint64_t target = 0x0123456789ABCDEFU;
+    std::uint64_t unshifted = target ^ target >> FOLDED_HASH_SHIFT ^ target >> 2 * FOLDED_HASH_SHIFT;
+    std::vector<std::string> names;
+    while (names.size() < count) {
+        std::string name(16, '\0');
+        for (std::size_t at = 0; at < 8; ++at) {
+            name[at] = static_cast<char>('a' + generator() % 26);
+        }
+        std::uint64_t first = 0;
+        std::memcpy(&first, name.data(), sizeof first);
+        std::uint64_t second = unshifted * inverse ^ mixed(16, first);
+        std::memcpy(name.data() + 8, &second, sizeof second);
+        bool folded = std::none_of(name.begin() + 8, name.end(), [](char byte) {
+            return byte == '\0' || byte == '/' || byte == '_' || (byte >= 'A' && byte <= 'Z');
+        });
+        if (folded) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// Names that all share the index's own hash are searched by their bytes:
+// the answers stay a scan's, among case variants too, and the comparisons
+// as many as for names of different hashes, each of at most the name's
+// bytes.
+TEST(NameIndex, NamesOfOneHashAnswerAsAScanInAsFewComparisons)
+{
+    std::mt19937 generator(37);
+    std::vector<std::string> names = names_of_one_hash(1024, generator);
+    for (const std::string& name : names) {
+        ASSERT_EQ(folded_name_hash(name), folded_name_hash(names.front()));
+    }
+    std::vector<std::string> kept(names.begin(), names.begin() + 512);
+    for (std::size_t number = 0; number < 256; ++number) {
+        kept.push_back(upper_cased(names[number]));
+    }
+    std::shuffle(kept.begin(), kept.end(), generator);
+    std::vector<std::string> spread = kept;
+    for (std::string& name : spread) {
+        name[0] = static_cast<char>('a' + generator() % 26);
+    }
+    std::uint64_t comparisons[2] = {};
+    int set = 0;
+    for (const std::vector<std::string>* in_index : {&kept, &spread}) {
+        name_index index = index_of(*in_index);
+        for (const std::string& listed : names) {
+            std::string upper = upper_cased(listed);
+            ASSERT_EQ(looked_up(index, upper), scanned(*in_index, upper));
+        }
+        comparisons[set++] = index.comparisons;
+    }
+    EXPECT_LE(comparisons[0], comparisons[1] * 5 / 4) << "names of different hashes take " << comparisons[1];
 }
 
 } // namespace
