@@ -98,15 +98,15 @@ void forget(kept_reading& reading)
 }
 
 // Calls take(entry name) for every entry that reading the directory
-// delivers. Returns 1 when the reading failed part-way, which ends it as if
-// the directory held no further entries.
-template <typename Take> int read_entries(DIR* directory, Take take)
+// delivers. Returns whether the reading reached the end; one that failed
+// part-way ends there, as if the directory held no further entries.
+template <typename Take> bool read_entries(DIR* directory, Take take)
 {
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(directory);
         if (entry == nullptr) {
-            return errno == 0 ? 0 : 1;
+            return errno == 0;
         }
         take(entry->d_name);
     }
@@ -127,17 +127,18 @@ void scan_for(DIR* directory, std::string& name)
 // Reads the directory into the empty index; stamp was taken before the
 // reading began. A reading that broke off part-way still answers the lookup
 // that made it, as a scan would, but not later ones, since reading the
-// directory again may get further. Returns 0, or the error number of a name
-// that the index could not take, with the index empty.
+// directory again may get further. Returns 0, or the error number with
+// which the index gave up (no memory for it, or a name that it cannot
+// hold), leaving it empty.
 [[nodiscard]] int fill_index(DIR* directory, const directory_stamp& stamp, kept_reading& reading)
 {
     recoverable_allocations index_may_not_fit;
     int error_number = 0;
     bool whole = read_entries(directory, [&](const char* entry) {
-                     if (error_number == 0) {
-                         error_number = add_name(reading.index, entry);
-                     }
-                 }) == 0;
+        if (error_number == 0) {
+            error_number = add_name(reading.index, entry);
+        }
+    });
     if (error_number == 0) {
         error_number = sort_names(reading.index);
     }

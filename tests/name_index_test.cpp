@@ -128,11 +128,13 @@ TEST(NameIndex, AnswersAsAScanOfItsNamesInTheirOrder)
 // other and must look no further.
 TEST(NameIndex, NamesPastEitherEndOfTheIndexAreNotFound)
 {
-    for (const std::vector<std::string>& names : {std::vector<std::string>{}, std::vector<std::string>{"m"},
-                                                   std::vector<std::string>{"m", "M"}}) {
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{}, std::vector<std::string>{"m"}, std::vector<std::string>{"m", "M"}}) {
         name_index index = index_of(names);
-        for (const char* listed : {"!", "-", " ", "", "\x01", "\xFF", "zzz", "~", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
-                                   "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "n", "o", "p"}) {
+        for (const char* listed :
+             {"!", "-", " ", "",  "\x01", "\xFF", "zzz", "~", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+              "a", "b", "c", "d", "e",    "f",    "g",   "h", "i",
+              "j", "k", "l", "n", "o",    "p"}) {
             EXPECT_EQ(looked_up(index, listed), listed) << "among " << names.size();
         }
     }
