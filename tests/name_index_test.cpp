@@ -164,9 +164,9 @@ TEST(NameIndex, GivesBackEachNameAsItWasSpelledUpTo255Bytes)
 // added since, as a scan of them would.
 TEST(NameIndex, RunningOutOfMemoryLeavesTheIndexEmpty)
 {
-    std::vector<std::string> before;
-    for (int number = 0; number < 2000; ++number) {
-        before.push_back("Entry " + std::to_string(number) + std::string(80, 'x'));
+    std::vector<std::string> before(2000);
+    for (std::size_t number = 0; number < before.size(); ++number) {
+        before[number] = "Entry " + std::to_string(number) + std::string(80, 'x');
     }
     const std::vector<std::string> after = {"later", "Entry 7"};
     auto expect_only_later_names = [&](name_index& index, const char* where) {
