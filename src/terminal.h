@@ -19,3 +19,7 @@ std::string terminal_safe(std::string_view name);
 // error): terminal_safe(name) when that stream is a terminal, otherwise name
 // unchanged, so that files and pipes get the exact bytes.
 std::string shown_name(std::FILE* stream, std::string_view name);
+
+// Appends to text what shown_name gives, without a string of its own, for
+// the lines written once for every file.
+void append_shown_name(std::string& text, std::FILE* stream, std::string_view name);
