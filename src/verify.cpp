@@ -47,35 +47,6 @@ using unique_file = std::unique_ptr<std::FILE, file_closer>;
     return errno;
 }
 
-// A listed directory counts as a file that cannot be opened, so that the
-// case-insensitive lookup may still find a file of that name. Returns 0 or
-// the error number, with file closed.
-[[nodiscard]] error_number open_unless_directory(const std::string& name, unique_fd& file)
-{
-    error_number error = open_file_readonly(name.c_str(), file);
-    if (error == 0) {
-        error = refuse_directory(file.get());
-    }
-    if (error != 0) {
-        file.reset();
-    }
-    return error;
-}
-
-// Opens the listed file; with ignore_case, a failed open is retried under
-// the spelling that the directory gives, whatever the lookup found. Returns
-// 0 or the error number of the last attempt.
-[[nodiscard]] error_number open_listed_file(std::string& name, const std::string& work_dir, bool ignore_case,
-                                            unique_fd& file)
-{
-    error_number error = open_unless_directory(name, file);
-    if (error == 0 || !ignore_case) {
-        return error;
-    }
-    resolve_name_nocase(name, work_dir);
-    return open_unless_directory(name, file);
-}
-
 // Where verification of a listing's entries stopped.
 enum class listing_end {
     complete,   // at the end of the listing
@@ -95,19 +66,44 @@ struct entry_context {
     bool ignore_case;
 };
 
-// Checks one entry and reports it. name is the run's own buffer, which the
-// case-insensitive lookup may rewrite.
+// Opens the listed file and checksums it; with ignore_case, a failed open is
+// retried under the spelling that the directory gives, whatever the lookup
+// found. Returns 0 or the error number of the last attempt.
+[[nodiscard]] error_number checksum_listed_file(const entry_context& context, std::string& name, std::uint32_t& crc)
+{
+    unique_fd file;
+    error_number error = open_file_readonly(name.c_str(), file);
+    // A directory opens as a file does. With ignore_case it counts as a file
+    // that cannot be opened, so that the lookup may still find a file of
+    // that name; without, nothing is lost by finding it out only when it
+    // cannot be read, which spares a status for every file.
+    if (error == 0 && context.ignore_case) {
+        error = refuse_directory(file.get());
+    }
+    if (error != 0 && context.ignore_case) {
+        resolve_name_nocase(name, context.work_dir);
+        error = open_file_readonly(name.c_str(), file);
+    }
+    if (error != 0) {
+        return error;
+    }
+    error = file_crc32(file.get(), crc);
+    // Not every file system fails the read of a directory with EISDIR; a
+    // directory is reported as one whatever its read said.
+    if (error != 0 && refuse_directory(file.get()) == EISDIR) {
+        return EISDIR;
+    }
+    return error;
+}
+
+// Checks one entry. name is the run's own buffer, which the case-insensitive
+// lookup may rewrite.
 [[nodiscard]] entry_result verify_entry(const entry_context& context, const listing_entry& entry, std::string& name)
 {
     name.assign(entry.name);
     report_entry_start(context.policy, name);
-    unique_fd file;
     std::uint32_t crc = 0;
-    error_number error = open_listed_file(name, context.work_dir, context.ignore_case, file);
-    if (error == 0) {
-        error = file_crc32(file.get(), crc);
-    }
-    if (error != 0) {
+    if (error_number error = checksum_listed_file(context, name, crc); error != 0) {
         return {entry_outcome::unreadable, error};
     }
     return {crc == entry.expected_crc ? entry_outcome::matched : entry_outcome::different, 0};
