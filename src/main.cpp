@@ -90,8 +90,8 @@ int read_options(int argc, const char* const argv[], run_options& options)
     int first_operand = read_options(argc, argv, options);
 
     if (options.verify_requested) {
-        int verdict = verify_listing(options.sfv_path, options.work_dir, options.ignore_case,
-                                     policy_for_quiet_level(quiet));
+        int verdict =
+            verify_listing(options.sfv_path, options.work_dir, options.ignore_case, policy_for_quiet_level(quiet));
         // A summary that cannot be written is reported, but the status
         // stays the verdict on the files.
         if (error_number error = close_output(); error != 0) {

@@ -46,7 +46,7 @@ report_policy policy_for_quiet_level(int quiet_level)
 {
     report_policy policy;
     policy.banner = quiet_level == 0;
-    policy.entries = quiet_level == 0 ? entry_reports::lines
+    policy.entries = quiet_level == 0   ? entry_reports::lines
                      : quiet_level == 1 ? entry_reports::failures
                                         : entry_reports::none;
     policy.run_errors = quiet_level != 2;

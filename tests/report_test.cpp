@@ -28,18 +28,26 @@ TEST(Report, EachKindAtEachQuietLevel)
     const std::string format = "tallix: a.sfv: incorrect sfv file format\n";
     const report_case cases[] = {
         {"banner", [](const report_policy& p) { report_banner(p, "a.sfv"); }, {banner("a.sfv"), "", "", ""}, {}},
-        {"entry start", [](const report_policy& p) { report_entry_start(p, "name"); }, {padded("name"), "", "", ""},
+        {"entry start",
+         [](const report_policy& p) { report_entry_start(p, "name"); },
+         {padded("name"), "", "", ""},
          {}},
         {"match",
-         [](const report_policy& p) { report_entry(p, "found", {entry_outcome::matched, 0}); },
+         [](const report_policy& p) {
+             report_entry(p, "found", {entry_outcome::matched, 0});
+         },
          {"OK\n", "", "", ""},
          {}},
         {"mismatch",
-         [](const report_policy& p) { report_entry(p, "found", {entry_outcome::different, 0}); },
+         [](const report_policy& p) {
+             report_entry(p, "found", {entry_outcome::different, 0});
+         },
          {"different CRC\n", "tallix: found: Has a different CRC\n", "", ""},
          {}},
         {"unreadable",
-         [](const report_policy& p) { report_entry(p, "found", {entry_outcome::unreadable, ENOENT}); },
+         [](const report_policy& p) {
+             report_entry(p, "found", {entry_outcome::unreadable, ENOENT});
+         },
          {text_of(ENOENT), error_line("found", ENOENT), "", ""},
          {}},
         // A listing that cannot be opened or read, a directory that cannot be
@@ -48,11 +56,12 @@ TEST(Report, EachKindAtEachQuietLevel)
          [](const report_policy& p) { report_run_error(p, "dir", EACCES); },
          {error_line("dir", EACCES), error_line("dir", EACCES), "", error_line("dir", EACCES)},
          {}},
-        {"malformed listing", [](const report_policy&) { report_malformed_listing("a.sfv"); },
-         {format, format, format, format}, {}},
+        {"malformed listing",
+         [](const report_policy&) { report_malformed_listing("a.sfv"); },
+         {format, format, format, format},
+         {}},
         {"summary, passed", [](const report_policy& p) { report_summary(p, true); }, {}, {SUMMARY_OK, "", "", ""}},
-        {"summary, failed", [](const report_policy& p) { report_summary(p, false); }, {},
-         {SUMMARY_ERRORS, "", "", ""}},
+        {"summary, failed", [](const report_policy& p) { report_summary(p, false); }, {}, {SUMMARY_ERRORS, "", "", ""}},
     };
     for (const auto& c : cases) {
         for (int level = 0; level < 5; ++level) {

@@ -97,11 +97,9 @@ TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
     ::mkdir("empty", 0755);
     write_file("missing.sfv", "Missing 00000000\n");
     wait_until_settled("empty");
-    child_outcome outcome = run_in_child(
-        [] {
-            return verify_listing("missing.sfv", "empty", true, policy_for_quiet_level(1));
-        },
-        std::chrono::seconds(30));
+    child_outcome outcome =
+        run_in_child([] { return verify_listing("missing.sfv", "empty", true, policy_for_quiet_level(1)); },
+                     std::chrono::seconds(30));
     ASSERT_TRUE(outcome.ended) << "the lookup did not end within 30 seconds";
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, error_line("Missing", ENOENT));
