@@ -20,7 +20,7 @@ constexpr std::size_t NAME_COLUMNS = 49;
 // The start of a file's line is built here and written at once, so that
 // standard error, which is unbuffered, gets it in one write; kept from one
 // file to the next so that its memory serves them all.
-std::string entry_start; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::string entry_start;
 
 // Standard error is unbuffered, so stdio holds nothing of it and a write of
 // the program's own keeps everything there in order; it spares the stream's
