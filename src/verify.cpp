@@ -66,34 +66,22 @@ struct entry_context {
     bool ignore_case;
 };
 
-// Opens the listed file and checksums it; with ignore_case, a failed open is
-// retried under the spelling that the directory gives, whatever the lookup
-// found. Returns 0 or the error number of the last attempt.
-[[nodiscard]] error_number checksum_listed_file(const entry_context& context, std::string& name, std::uint32_t& crc)
+// Opens the listed file; with ignore_case, a failed open is retried under
+// the spelling that the directory gives, whatever the lookup found. Returns
+// 0 or the error number of the last attempt, with file closed.
+[[nodiscard]] error_number open_listed_file(const entry_context& context, std::string& name, unique_fd& file)
 {
-    unique_fd file;
     error_number error = open_file_readonly(name.c_str(), file);
-    // A directory opens as a file does. With ignore_case it counts as a file
-    // that cannot be opened, so that the lookup may still find a file of
-    // that name; without, nothing is lost by finding it out only when it
-    // cannot be read, which spares a status for every file.
+    // With ignore_case a directory counts as a file that cannot be opened,
+    // so that the lookup may still find a file of that name.
     if (error == 0 && context.ignore_case) {
         error = refuse_directory(file.get());
     }
-    if (error != 0 && context.ignore_case) {
-        resolve_name_nocase(name, context.work_dir);
-        error = open_file_readonly(name.c_str(), file);
-    }
-    if (error != 0) {
+    if (error == 0 || !context.ignore_case) {
         return error;
     }
-    error = file_crc32(file.get(), crc);
-    // Not every file system fails the read of a directory with EISDIR; a
-    // directory is reported as one whatever its read said.
-    if (error != 0 && refuse_directory(file.get()) == EISDIR) {
-        return EISDIR;
-    }
-    return error;
+    resolve_name_nocase(name, context.work_dir);
+    return open_file_readonly(name.c_str(), file);
 }
 
 // Checks one entry. name is the run's own buffer, which the case-insensitive
@@ -102,8 +90,21 @@ struct entry_context {
 {
     name.assign(entry.name);
     report_entry_start(context.policy, name);
+    unique_fd file;
     std::uint32_t crc = 0;
-    if (error_number error = checksum_listed_file(context, name, crc); error != 0) {
+    error_number error = open_listed_file(context, name, file);
+    if (error == 0) {
+        error = file_crc32(file.get(), crc);
+        // A directory opens as a file does, and is reported as one whatever
+        // reading it gave: most file systems fail the read with EISDIR, a
+        // few return text about the directory. Its status is asked only for
+        // a file that did not pass, which spares a call for every one that
+        // does.
+        if ((error != 0 || crc != entry.expected_crc) && refuse_directory(file.get()) == EISDIR) {
+            error = EISDIR;
+        }
+    }
+    if (error != 0) {
         return {entry_outcome::unreadable, error};
     }
     return {crc == entry.expected_crc ? entry_outcome::matched : entry_outcome::different, 0};
