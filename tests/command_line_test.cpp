@@ -231,14 +231,14 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
 TEST(CommandLine, OutputThatFailsAtCloseIsAWriteError)
 {
     scratch_dir dir;
+    dir.write("good", "123456789");
+    dir.write("pass.sfv", "good CBF43926\n");
+    dir.write("fail.sfv", "good 00000000\n");
     std::string out_dir = dir.make_dir("out");
     mounted_file_system fails_at_close(out_dir);
     if (!fails_at_close.mounted()) {
         GTEST_SKIP() << fails_at_close.why_not();
     }
-    dir.write("good", "123456789");
-    dir.write("pass.sfv", "good CBF43926\n");
-    dir.write("fail.sfv", "good 00000000\n");
     struct close_case {
         std::vector<std::string> argv;
         std::string err_before; // what comes before the write error
