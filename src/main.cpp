@@ -8,6 +8,7 @@
 #include "common.h"
 #include "create.h"
 #include "options.h"
+#include "report.h"
 #include "terminal.h"
 #include "verify.h"
 
@@ -89,17 +90,23 @@ int read_options(int argc, const char* const argv[], run_options& options)
     int first_operand = read_options(argc, argv, options);
 
     if (options.verify_requested) {
-        int verdict = verify_listing(options.sfv_path, options.work_dir, options.ignore_case);
+        int verdict =
+            verify_listing(options.sfv_path, options.work_dir, options.ignore_case, policy_for_quiet_level(quiet));
         // A summary that cannot be written is reported, but the status
         // stays the verdict on the files.
-        finish_output();
+        if (error_number error = close_output(); error != 0) {
+            print_write_error(error);
+        }
         std::exit(verdict);
     }
     if (first_operand < argc) {
         std::span<const char* const> names(argv + first_operand, static_cast<std::size_t>(argc - first_operand));
         int result = create_listing(names);
         // A listing that did not reach its destination whole is a failure.
-        result |= finish_output();
+        if (error_number error = close_output(); error != 0) {
+            print_write_error(error);
+            result = 1;
+        }
         std::exit(result);
     }
     print_usage();

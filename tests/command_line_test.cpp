@@ -10,6 +10,7 @@
 
 #include "emulator.h"
 #include "listing_expect.h"
+#include "mounted_file_system.h"
 #include "report_text.h"
 #include "run_tallix.h"
 
@@ -221,6 +222,47 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
         // The band spans both outcomes, so both paths were taken.
         EXPECT_TRUE(wrong || completed > 0) << shown << ": no cap gave the whole output";
         EXPECT_TRUE(wrong || failed > 0) << shown << ": no cap ran out of memory";
+    }
+}
+
+// Some file systems (NFS, some FUSE ones) report a write that they could not
+// keep only when the file is closed. That is a failed write like any other:
+// creation fails, and verification's status stays its verdict on the files.
+TEST(CommandLine, OutputThatFailsAtCloseIsAWriteError)
+{
+    scratch_dir dir;
+    dir.write("good", "123456789");
+    dir.write("pass.sfv", "good CBF43926\n");
+    dir.write("fail.sfv", "good 00000000\n");
+    std::string out_dir = dir.make_dir("out");
+    mounted_file_system fails_at_close(out_dir);
+    if (!fails_at_close.mounted()) {
+        GTEST_SKIP() << fails_at_close.why_not();
+    }
+    struct close_case {
+        std::vector<std::string> argv;
+        std::string err_before; // what comes before the write error
+        std::string out_end;    // how what reached the file ends
+        int status;
+    };
+    const std::string write_error = "tallix: write error: " + std::string(std::strerror(EIO)) + "\n";
+    const close_case cases[] = {
+        {{"tallix", "good"}, "", "\ngood CBF43926\n", 1},
+        {{"tallix", "-f", "pass.sfv"}, banner("pass.sfv") + padded("good") + "OK\n", SUMMARY_OK, 0},
+        {{"tallix", "-f", "fail.sfv"}, banner("fail.sfv") + padded("good") + "different CRC\n", SUMMARY_ERRORS, 1},
+    };
+    for (const auto& c : cases) {
+        run_request request;
+        request.argv = c.argv;
+        request.work_dir = dir.path();
+        request.out = stream_setup::file;
+        request.out_file = out_dir + "/close-fails";
+        run_result result = run_tallix(request);
+        std::string shown = ::testing::PrintToString(c.argv);
+        EXPECT_EQ(result.err, c.err_before + write_error) << shown;
+        EXPECT_EQ(result.status, c.status) << shown;
+        // Every write went through; only the close failed.
+        EXPECT_TRUE(read_file(request.out_file).ends_with(c.out_end)) << shown;
     }
 }
 

@@ -81,7 +81,7 @@ capture_ends open_capture(stream_setup setup)
 }
 
 // In the child: puts the chosen end of a stream on descriptor target.
-void set_up_stream(stream_setup setup, int write_end, int target)
+void set_up_stream(stream_setup setup, int write_end, int target, const std::string& out_file)
 {
     switch (setup) {
     case stream_setup::capture:
@@ -101,6 +101,14 @@ void set_up_stream(stream_setup setup, int write_end, int target)
         // Standard output is set up before standard error.
         ::dup2(STDOUT_FILENO, target);
         break;
+    case stream_setup::file: {
+        // What closing this descriptor says is not the test's concern:
+        // tallix's own close of target is.
+        int file = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, target);
+        ::close(file);
+        break;
+    }
     }
 }
 
@@ -241,8 +249,8 @@ run_result run_tallix(const run_request& request)
         } else {
             ::close(STDIN_FILENO);
         }
-        set_up_stream(request.out, out.write_end, STDOUT_FILENO);
-        set_up_stream(request.err, err.write_end, STDERR_FILENO);
+        set_up_stream(request.out, out.write_end, STDOUT_FILENO, request.out_file);
+        set_up_stream(request.err, err.write_end, STDERR_FILENO, request.out_file);
         ::close_range(3, ~0U, 0);
         std::signal(SIGPIPE, SIG_DFL);
         if (::chdir(request.work_dir.c_str()) != 0) {

@@ -12,6 +12,7 @@ enum class stream_setup {
     dev_full,    // /dev/full: every write fails with ENOSPC
     terminal,    // a pseudo-terminal of its own in raw mode, which the test reads as it reads a pipe
     same_as_out, // for err only: whatever standard output was given
+    file,        // for out only: the file at run_request::out_file, created or emptied
 };
 
 struct run_request {
@@ -20,6 +21,7 @@ struct run_request {
     std::optional<std::string> in; // fed to standard input through a pipe; closed when absent
     stream_setup out = stream_setup::capture;
     stream_setup err = stream_setup::capture;
+    std::string out_file;          // where standard output goes with stream_setup::file
     bool unprivileged = false;     // as uid/gid 65534 when the tests run as root
     std::size_t address_space = 0; // a cap on tallix's address space in bytes (RLIMIT_AS); 0 for none
     // A program and its arguments that run tallix for the test (valgrind,

@@ -39,13 +39,7 @@ std::size_t open_descriptors()
     return count;
 }
 
-class VerifyListing : public InScratchDirectory {
-protected:
-    ~VerifyListing() override { quiet = 0; }
-    VerifyListing(const VerifyListing&) = delete;
-    VerifyListing& operator=(const VerifyListing&) = delete;
-    VerifyListing() = default;
-};
+using VerifyListing = InScratchDirectory;
 
 struct fatal_case {
     std::string listing;
@@ -79,9 +73,7 @@ TEST_F(VerifyListing, FatalConditionsEndTheCallWithStatusOne)
             captured_stream out(stdout);
             captured_stream err(stderr);
             std::size_t descriptors = open_descriptors();
-            quiet = level;
-            int status = verify_listing(c.listing, c.work_dir, false);
-            quiet = 0;
+            int status = verify_listing(c.listing, c.work_dir, false, policy_for_quiet_level(level));
             std::string shown = c.listing + " in \"" + c.work_dir + "\" at level " + std::to_string(level);
             EXPECT_EQ(status, 1) << shown;
             EXPECT_EQ(err.text(), expected_err) << shown;
@@ -105,12 +97,9 @@ TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
     ::mkdir("empty", 0755);
     write_file("missing.sfv", "Missing 00000000\n");
     wait_until_settled("empty");
-    child_outcome outcome = run_in_child(
-        [] {
-            quiet = 1;
-            return verify_listing("missing.sfv", "empty", true);
-        },
-        std::chrono::seconds(30));
+    child_outcome outcome =
+        run_in_child([] { return verify_listing("missing.sfv", "empty", true, policy_for_quiet_level(1)); },
+                     std::chrono::seconds(30));
     ASSERT_TRUE(outcome.ended) << "the lookup did not end within 30 seconds";
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, error_line("Missing", ENOENT));
@@ -137,8 +126,7 @@ TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
         [] {
             end_run_when_memory_runs_out();
             failing_allocations_from large(4096);
-            quiet = 1;
-            int status = verify_listing("two.sfv", "many", true);
+            int status = verify_listing("two.sfv", "many", true, policy_for_quiet_level(1));
             // Only an index given up leaves a later lookup to read the
             // directory, which is now the current one.
             std::size_t before = readdir_calls();

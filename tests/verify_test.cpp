@@ -549,6 +549,15 @@ TEST_F(Verify, SummaryThatCannotBeWrittenIsReportedButTheVerdictStands)
             EXPECT_EQ(result.status, verdict) << listing;
         }
     }
+    // Quiet, nothing is written there, so a standard output that was never
+    // open loses nothing.
+    run_request quiet_request;
+    quiet_request.argv = {"tallix", "-q", "-f", "pass.sfv"};
+    quiet_request.work_dir = dir.path();
+    quiet_request.out = stream_setup::closed;
+    run_result quiet_run = run_tallix(quiet_request);
+    EXPECT_EQ(quiet_run.err, "");
+    EXPECT_EQ(quiet_run.status, 0);
 }
 
 // Compares texts too long to print: a failure shows where they part.
