@@ -38,6 +38,13 @@ TEST(CommandLine, BadCommandLinesGiveDiagnosticAndUsage)
         {{"sfv", "-C"}, "sfv: option requires an argument -- C\n"},
         {{"tallix", "-qif"}, "tallix: option requires an argument -- f\n"},
         {{"tallix", "-x", "-C"}, "tallix: illegal option -- x\n"},
+        {{"tallix", "-x", "-q"}, "tallix: illegal option -- x\n"},
+        {{"tallix", "-q", "---"}, "tallix: illegal option -- -\n"},
+        {{"tallix", "-qf"}, "tallix: option requires an argument -- f\n"},
+        {{"tallix", "-q"}, ""},
+        {{"tallix", "-qv", "-vq"}, ""},
+        // "--" is -C's value, so -q is read as an option, not listed.
+        {{"tallix", "-C", "--", "-q"}, ""},
     };
     for (const auto& c : cases) {
         run_request request;
@@ -71,7 +78,7 @@ std::string listed_entries(const std::vector<std::string>& arguments, const std:
 TEST(CommandLine, OperandsAfterOptionsAreNamesToList)
 {
     scratch_dir dir;
-    for (const char* name : {"a.bin", "-q", "-", "list.sfv"}) {
+    for (const char* name : {"a.bin", "-q", "-", "list.sfv", "x"}) {
         dir.write(name, "x");
     }
     struct operand_case {
@@ -79,14 +86,48 @@ TEST(CommandLine, OperandsAfterOptionsAreNamesToList)
         std::string entries;
     };
     const operand_case cases[] = {
+        {{"a.bin"}, "a.bin\n"},
+        {{"-iq", "a.bin"}, "a.bin\n"},
         {{"a.bin", "-q"}, "a.bin\n-q\n"},
         {{"--", "-q"}, "-q\n"},
         {{"-", "-q"}, "-\n-q\n"},
         {{"-Cf", "list.sfv"}, "list.sfv\n"},
+        {{"-iCf", "x"}, "x\n"},
         {{"-i", "-C", "nowhere", "-qqq", "a.bin"}, "a.bin\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(listed_entries(c.arguments, dir.path()), c.entries) << c.arguments.front();
+    }
+}
+
+// A value is the rest of its argument or else the whole next argument,
+// whatever that holds; options after the listing are read too, and
+// operands after the options are left alone.
+TEST(CommandLine, OptionValuesComeFromTheSameOrTheNextArgument)
+{
+    scratch_dir dir;
+    dir.write("dir/a.bin", "x");
+    dir.write("x.sfv", "a.bin 8CDC1683\n");
+    dir.write("-q", "x");
+    struct verify_case {
+        std::vector<std::string> arguments;
+        std::string err;
+        std::string out;
+        int status;
+    };
+    const std::string found = banner("x.sfv") + padded("a.bin") + "OK\n";
+    const verify_case cases[] = {
+        {{"-Cdir", "-fx.sfv"}, found, SUMMARY_OK, 0},
+        {{"-C", "dir", "-f", "x.sfv", "b"}, found, SUMMARY_OK, 0},
+        {{"-f", "-q"}, banner("-q") + "tallix: -q: incorrect sfv file format\n", "", 1},
+        {{"-qf", ""}, error_line("", ENOENT), "", 1},
+    };
+    for (const auto& c : cases) {
+        run_result result = run_tallix(c.arguments, dir.path());
+        std::string shown = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.err, c.err) << shown;
+        EXPECT_EQ(result.out, c.out) << shown;
+        EXPECT_EQ(result.status, c.status) << shown;
     }
 }
 

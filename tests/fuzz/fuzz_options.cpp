@@ -1,7 +1,9 @@
-// Runs the option reader and the platform's getopt, asked for "+:iC:f:qv"
-// with opterr = 0 as the program asks it, over argument vectors decoded from
-// the input, and compares every result of both with the getopt rules for
-// "iC:f:qv" stated again here, as a walk over the arguments.
+// Runs the platform's getopt, asked for "+:iC:f:qv" with opterr = 0 as the
+// program asks it, over argument vectors decoded from the input, and
+// compares every result with the getopt rules for "iC:f:qv" stated again
+// here, as a walk over the arguments: no reordering, ":" never an option,
+// and none of the meanings glibc gives "+", "-", ";" or "W" in an option
+// string.
 //
 // The low seven bits of the input's first byte choose argc, and its top bit
 // whether POSIXLY_CORRECT asks glibc for the strict POSIX behaviour; the
@@ -19,8 +21,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "options.h"
 
 namespace {
 
@@ -81,29 +81,6 @@ std::string rules(const std::vector<std::string>& arguments)
     return tokens;
 }
 
-std::string reader_results(int argc, const char* const argv[])
-{
-    std::string tokens;
-    option_reader reader;
-    for (;;) {
-        int result = next_option(reader, argc, argv, "iC:f:qv");
-        if (result == OPTIONS_END) {
-            add_token(tokens, "@" + std::to_string(reader.next_index));
-            return tokens;
-        }
-        if (result == OPTION_ILLEGAL) {
-            add_token(tokens, std::string("?") + reader.offending);
-            return tokens;
-        }
-        if (result == OPTION_MISSING_VALUE) {
-            add_token(tokens, std::string(":") + reader.offending);
-            return tokens;
-        }
-        auto letter = static_cast<char>(result);
-        add_token(tokens, letter == 'C' || letter == 'f' ? letter_token(letter, reader.value) : std::string(1, letter));
-    }
-}
-
 // optind = 0 makes glibc start afresh. For argc 0 getopt returns at once and
 // leaves optind at that 0, where a program that never resets it has 1.
 std::string getopt_results(int argc, char* const argv[])
@@ -118,7 +95,7 @@ std::string getopt_results(int argc, char* const argv[])
             return tokens;
         }
         if (result == '?' || result == ':') {
-            add_token(tokens, std::string(1, static_cast<char>(result == '?' ? '?' : ':')) + static_cast<char>(optopt));
+            add_token(tokens, std::string(1, static_cast<char>(result)) + static_cast<char>(optopt));
             return tokens;
         }
         auto letter = static_cast<char>(result);
@@ -170,14 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string expected =
         rules(std::vector<std::string>(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(argc)));
-    std::string reader = reader_results(static_cast<int>(argc), argv.data());
-    std::string platform = getopt_results(static_cast<int>(argc), argv.data());
-    if (reader != expected || platform != expected) {
-        std::fprintf(stderr, "the readers disagree with the getopt rules for argc %zu of %zu arguments\n", argc,
+    std::string actual = getopt_results(static_cast<int>(argc), argv.data());
+    if (actual != expected) {
+        std::fprintf(stderr, "getopt disagrees with the rules for argc %zu of %zu arguments\n", argc,
                      arguments.size());
         print_tokens("expected", expected);
-        print_tokens("next_option", reader);
-        print_tokens("getopt", platform);
+        print_tokens("actual", actual);
         std::abort();
     }
     return 0;
