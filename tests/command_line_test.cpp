@@ -8,8 +8,8 @@
 #include <ctime>
 #include <optional>
 
-#include "emulator.h"
 #include "listing_expect.h"
+#include "memory_cap.h"
 #include "report_text.h"
 #include "run_tallix.h"
 
@@ -111,23 +111,17 @@ TEST(CommandLine, OptionValuesComeFromTheSameOrTheNextArgument)
     dir.write("-q", "x");
     struct verify_case {
         std::vector<std::string> arguments;
-        std::string err;
-        std::string out;
-        int status;
+        expected_run expected;
     };
     const std::string found = banner("x.sfv") + padded("a.bin") + "OK\n";
     const verify_case cases[] = {
-        {{"-Cdir", "-fx.sfv"}, found, SUMMARY_OK, 0},
-        {{"-C", "dir", "-f", "x.sfv", "b"}, found, SUMMARY_OK, 0},
-        {{"-f", "-q"}, banner("-q") + "tallix: -q: incorrect sfv file format\n", "", 1},
-        {{"-qf", ""}, error_line("", ENOENT), "", 1},
+        {{"-Cdir", "-fx.sfv"}, {found, SUMMARY_OK, 0}},
+        {{"-C", "dir", "-f", "x.sfv", "b"}, {found, SUMMARY_OK, 0}},
+        {{"-f", "-q"}, {banner("-q") + "tallix: -q: incorrect sfv file format\n", "", 1}},
+        {{"-qf", ""}, {error_line("", ENOENT), "", 1}},
     };
     for (const auto& c : cases) {
-        run_result result = run_tallix(c.arguments, dir.path());
-        std::string shown = ::testing::PrintToString(c.arguments);
-        EXPECT_EQ(result.err, c.err) << shown;
-        EXPECT_EQ(result.out, c.out) << shown;
-        EXPECT_EQ(result.status, c.status) << shown;
+        expect_result(run_tallix(c.arguments, dir.path()), c.expected, ::testing::PrintToString(c.arguments));
     }
 }
 
@@ -208,11 +202,8 @@ private:
 // that memory ran out, and as much of its output as it got to before.
 TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than these caps allow";
-#endif
-    if (!EMULATOR.empty()) {
-        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     utc_time_zone utc;
     scratch_dir dir;
@@ -223,14 +214,10 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
     dir.write("list.sfv", "one D8932AAC\n" + long_name + " CBF43926\n");
 
     // The usage text needs no memory, so it shows when tallix starts at all.
-    auto starts = [&](std::size_t cap) { return run_capped({"-x"}, dir.path(), cap).status == 1; };
-    std::size_t refused = 0;
-    std::size_t least = std::size_t{256} << 20;
-    ASSERT_TRUE(starts(least)) << "tallix does not start under a cap of 256 MiB";
-    while (least - refused > PAGE) {
-        std::size_t middle = (refused + least) / 2 / PAGE * PAGE;
-        (starts(middle) ? least : refused) = middle;
-    }
+    std::optional<std::size_t> found =
+        least_cap([&](std::size_t cap) { return run_capped({"-x"}, dir.path(), cap).status == 1; }, PAGE);
+    ASSERT_TRUE(found) << "tallix does not start under a cap of 256 MiB";
+    std::size_t least = *found;
 
     const std::vector<std::vector<std::string>> runs = {
         {"one", long_name}, {"-q", "one", long_name}, {"-f", "list.sfv"}, {"-q", "-f", "list.sfv"}};
