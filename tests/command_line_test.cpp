@@ -87,12 +87,12 @@ TEST(CommandLine, OperandsAfterOptionsAreNamesToList)
     };
     const operand_case cases[] = {
         {{"a.bin"}, "a.bin\n"},
-        {{"-iq", "a.bin"}, "a.bin\n"},
+        {{"-iq", "a.bin"}, "a.bin\n"}, // letters grouped, then the first operand
         {{"a.bin", "-q"}, "a.bin\n-q\n"},
         {{"--", "-q"}, "-q\n"},
         {{"-", "-q"}, "-\n-q\n"},
         {{"-Cf", "list.sfv"}, "list.sfv\n"},
-        {{"-iCf", "x"}, "x\n"},
+        {{"-iCf", "x"}, "x\n"}, // -C takes the rest of its argument, "f"
         {{"-i", "-C", "nowhere", "-qqq", "a.bin"}, "a.bin\n"},
     };
     for (const auto& c : cases) {
@@ -214,8 +214,8 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
     dir.write("list.sfv", "one D8932AAC\n" + long_name + " CBF43926\n");
 
     // The usage text needs no memory, so it shows when tallix starts at all.
-    std::optional<std::size_t> found =
-        least_cap([&](std::size_t cap) { return run_capped({"-x"}, dir.path(), cap).status == 1; }, PAGE);
+    auto starts = [&](std::size_t cap) { return run_capped({"-x"}, dir.path(), cap).status == 1; };
+    std::optional<std::size_t> found = least_cap(starts, PAGE);
     ASSERT_TRUE(found) << "tallix does not start under a cap of 256 MiB";
     std::size_t least = *found;
 

@@ -629,8 +629,8 @@ TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
         return run_tallix(request);
     };
     constexpr std::size_t STEP = 128 << 10;
-    std::optional<std::size_t> found =
-        least_cap([&](std::size_t cap) { return run_capped("empty.sfv", cap).status == 0; }, STEP);
+    auto starts = [&](std::size_t cap) { return run_capped("empty.sfv", cap).status == 0; };
+    std::optional<std::size_t> found = least_cap(starts, STEP);
     ASSERT_TRUE(found) << "tallix does not start under any cap";
     std::size_t least = *found;
     for (std::size_t cap = least; cap < least + (std::size_t{12} << 20); cap += STEP) {
@@ -678,8 +678,8 @@ TEST_F(Verify, IgnoreCaseWithoutMemoryToKeepTheDirectoryReadsItForEachLookup)
         return run_tallix(request);
     };
     constexpr std::size_t STEP = 128 << 10;
-    std::optional<std::size_t> found =
-        least_cap([&](std::size_t cap) { return run_capped({"-f", "empty.sfv"}, cap).status == 0; }, STEP);
+    auto starts = [&](std::size_t cap) { return run_capped({"-f", "empty.sfv"}, cap).status == 0; };
+    std::optional<std::size_t> found = least_cap(starts, STEP);
     ASSERT_TRUE(found) << "tallix does not start under any cap";
     std::size_t least = *found;
     const expected_run expected{error_line(missing, ENOENT), "", 1};

@@ -149,8 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rules(std::vector<std::string>(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(argc)));
     std::string actual = getopt_results(static_cast<int>(argc), argv.data());
     if (actual != expected) {
-        std::fprintf(stderr, "getopt disagrees with the rules for argc %zu of %zu arguments\n", argc,
-                     arguments.size());
+        std::fprintf(stderr, "getopt disagrees with the rules for argc %zu of %zu arguments\n", argc, arguments.size());
         print_tokens("expected", expected);
         print_tokens("actual", actual);
         std::abort();
