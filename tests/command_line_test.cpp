@@ -8,8 +8,8 @@
 #include <ctime>
 #include <optional>
 
-#include "emulator.h"
 #include "listing_expect.h"
+#include "memory_cap.h"
 #include "mounted_file_system.h"
 #include "report_text.h"
 #include "run_tallix.h"
@@ -39,6 +39,13 @@ TEST(CommandLine, BadCommandLinesGiveDiagnosticAndUsage)
         {{"sfv", "-C"}, "sfv: option requires an argument -- C\n"},
         {{"tallix", "-qif"}, "tallix: option requires an argument -- f\n"},
         {{"tallix", "-x", "-C"}, "tallix: illegal option -- x\n"},
+        {{"tallix", "-x", "-q"}, "tallix: illegal option -- x\n"},
+        {{"tallix", "-q", "---"}, "tallix: illegal option -- -\n"},
+        {{"tallix", "-qf"}, "tallix: option requires an argument -- f\n"},
+        {{"tallix", "-q"}, ""},
+        {{"tallix", "-qv", "-vq"}, ""},
+        // "--" is -C's value, so -q is read as an option, not listed.
+        {{"tallix", "-C", "--", "-q"}, ""},
     };
     for (const auto& c : cases) {
         run_request request;
@@ -72,7 +79,7 @@ std::string listed_entries(const std::vector<std::string>& arguments, const std:
 TEST(CommandLine, OperandsAfterOptionsAreNamesToList)
 {
     scratch_dir dir;
-    for (const char* name : {"a.bin", "-q", "-", "list.sfv"}) {
+    for (const char* name : {"a.bin", "-q", "-", "list.sfv", "x"}) {
         dir.write(name, "x");
     }
     struct operand_case {
@@ -80,14 +87,42 @@ TEST(CommandLine, OperandsAfterOptionsAreNamesToList)
         std::string entries;
     };
     const operand_case cases[] = {
+        {{"a.bin"}, "a.bin\n"},
+        {{"-iq", "a.bin"}, "a.bin\n"}, // letters grouped, then the first operand
         {{"a.bin", "-q"}, "a.bin\n-q\n"},
         {{"--", "-q"}, "-q\n"},
         {{"-", "-q"}, "-\n-q\n"},
         {{"-Cf", "list.sfv"}, "list.sfv\n"},
+        {{"-iCf", "x"}, "x\n"}, // -C takes the rest of its argument, "f"
         {{"-i", "-C", "nowhere", "-qqq", "a.bin"}, "a.bin\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(listed_entries(c.arguments, dir.path()), c.entries) << c.arguments.front();
+    }
+}
+
+// A value is the rest of its argument or else the whole next argument,
+// whatever that holds; options after the listing are read too, and
+// operands after the options are left alone.
+TEST(CommandLine, OptionValuesComeFromTheSameOrTheNextArgument)
+{
+    scratch_dir dir;
+    dir.write("dir/a.bin", "x");
+    dir.write("x.sfv", "a.bin 8CDC1683\n");
+    dir.write("-q", "x");
+    struct verify_case {
+        std::vector<std::string> arguments;
+        expected_run expected;
+    };
+    const std::string found = banner("x.sfv") + padded("a.bin") + "OK\n";
+    const verify_case cases[] = {
+        {{"-Cdir", "-fx.sfv"}, {found, SUMMARY_OK, 0}},
+        {{"-C", "dir", "-f", "x.sfv", "b"}, {found, SUMMARY_OK, 0}},
+        {{"-f", "-q"}, {banner("-q") + "tallix: -q: incorrect sfv file format\n", "", 1}},
+        {{"-qf", ""}, {error_line("", ENOENT), "", 1}},
+    };
+    for (const auto& c : cases) {
+        expect_result(run_tallix(c.arguments, dir.path()), c.expected, ::testing::PrintToString(c.arguments));
     }
 }
 
@@ -168,11 +203,8 @@ private:
 // that memory ran out, and as much of its output as it got to before.
 TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than these caps allow";
-#endif
-    if (!EMULATOR.empty()) {
-        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     utc_time_zone utc;
     scratch_dir dir;
@@ -184,13 +216,9 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
 
     // The usage text needs no memory, so it shows when tallix starts at all.
     auto starts = [&](std::size_t cap) { return run_capped({"-x"}, dir.path(), cap).status == 1; };
-    std::size_t refused = 0;
-    std::size_t least = std::size_t{256} << 20;
-    ASSERT_TRUE(starts(least)) << "tallix does not start under a cap of 256 MiB";
-    while (least - refused > PAGE) {
-        std::size_t middle = (refused + least) / 2 / PAGE * PAGE;
-        (starts(middle) ? least : refused) = middle;
-    }
+    std::optional<std::size_t> found = least_cap(starts, PAGE);
+    ASSERT_TRUE(found) << "tallix does not start under a cap of 256 MiB";
+    std::size_t least = *found;
 
     const std::vector<std::vector<std::string>> runs = {
         {"one", long_name}, {"-q", "one", long_name}, {"-f", "list.sfv"}, {"-q", "-f", "list.sfv"}};

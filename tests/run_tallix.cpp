@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -289,45 +290,25 @@ run_result run_tallix(const std::vector<std::string>& arguments, const std::stri
     return run_tallix(request);
 }
 
-scratch_dir::scratch_dir()
+void expect_result(const run_result& result, const expected_run& expected, const std::string& shown)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallix-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    EXPECT_EQ(result.err, expected.err) << shown;
+    EXPECT_EQ(result.out, expected.out) << shown;
+    EXPECT_EQ(result.status, expected.status) << shown;
+}
+
+std::optional<std::size_t> least_cap(const std::function<bool(std::size_t cap)>& starts, std::size_t step)
+{
+    std::size_t refused = 0;
+    std::size_t least = std::size_t{256} << 20;
+    if (!starts(least)) {
+        return std::nullopt;
     }
-    ::chmod(pattern.c_str(), 0755);
-    path_ = pattern;
-}
-
-scratch_dir::~scratch_dir()
-{
-    std::error_code ignored;
-    // Tests take permissions away; give them back so that everything goes.
-    // Stepped with an error code, so that a directory that cannot be read
-    // (a file system whose server is gone) ends the walk rather than the
-    // test program.
-    std::filesystem::recursive_directory_iterator entry(path_, ignored);
-    for (; !ignored && entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
-        std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        ignored.clear();
+    while (least - refused > step) {
+        std::size_t middle = (refused + least) / 2 / step * step;
+        (starts(middle) ? least : refused) = middle;
     }
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string scratch_dir::write(const std::string& name, const std::string& content) const
-{
-    std::filesystem::path full = std::filesystem::path(path_) / name;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary) << content;
-    return full.string();
-}
-
-std::string scratch_dir::make_dir(const std::string& name) const
-{
-    std::filesystem::path full = std::filesystem::path(path_) / name;
-    std::filesystem::create_directories(full);
-    return full.string();
+    return least;
 }
 
 std::string read_file(const std::string& path)

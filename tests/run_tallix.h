@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "scratch_dir.h"
 
 enum class stream_setup {
     capture,     // a pipe the test reads
@@ -37,6 +40,16 @@ struct run_result {
     int status = -1; // exit status, or 128 + signal number
 };
 
+// What a run should give, stream by stream.
+struct expected_run {
+    std::string err;
+    std::string out;
+    int status;
+};
+
+// Compares each stream and the status, shown naming the run in a failure.
+void expect_result(const run_result& result, const expected_run& expected, const std::string& shown);
+
 // The program starts with no descriptors open beyond 0, 1 and 2, so that
 // whatever it leaves open at exit is its own.
 run_result run_tallix(const run_request& request);
@@ -44,23 +57,10 @@ run_result run_tallix(const run_request& request);
 // Shorthand for the common case: capture both streams, argv[0] "tallix".
 run_result run_tallix(const std::vector<std::string>& arguments, const std::string& work_dir = ".");
 
-// A fresh directory under the system's temporary directory, readable by
-// everyone so that unprivileged runs can enter it, removed with its content.
-class scratch_dir {
-public:
-    scratch_dir();
-    ~scratch_dir();
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-
-    [[nodiscard]] const std::string& path() const { return path_; }
-    // Writes content to path()/name, creating parent directories, and
-    // returns the full path.
-    std::string write(const std::string& name, const std::string& content) const;
-    std::string make_dir(const std::string& name) const;
-
-private:
-    std::string path_;
-};
+// The least cap on the address space, a multiple of step, under which
+// starts(cap) holds, found by halving between no memory and 256 MiB, as
+// more memory never keeps a program from starting; none where it does not
+// hold even at 256 MiB.
+std::optional<std::size_t> least_cap(const std::function<bool(std::size_t cap)>& starts, std::size_t step);
 
 std::string read_file(const std::string& path);

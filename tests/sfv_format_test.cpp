@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator.h"
 #include "listing_round_trip.h"
+#include "memory_cap.h"
 
 namespace {
 
@@ -189,11 +189,8 @@ TEST(ListingReader, EndlessLineIsLeftUnreadPastTheLimit)
 // earlier tests freed is there for the buffer to take.
 TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer's allocator reports running out of memory itself";
-#endif
-    if (!EMULATOR.empty()) {
-        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto read_capped = [] {

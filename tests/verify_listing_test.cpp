@@ -17,10 +17,11 @@
 #include "common.h"
 #include "failing_allocation.h"
 #include "failing_readdir.h"
+#include "fatal_cases.h"
 #include "kept_readings.h"
 #include "nocase.h"
 #include "report_text.h"
-#include "scratch_working_directory.h"
+#include "scratch_dir.h"
 #include "settled_directory.h"
 
 namespace {
@@ -41,33 +42,12 @@ std::size_t open_descriptors()
 
 using VerifyListing = InScratchDirectory;
 
-struct fatal_case {
-    std::string listing;
-    std::string work_dir;
-    std::string level0; // after the banner
-    std::string level1; // and at level 3
-    std::string level2;
-};
-
 // Each stops the run where it is found, with its error line, status 1 and
 // no summary; the call returns with the listing closed and the working
 // directory where it was.
 TEST_F(VerifyListing, FatalConditionsEndTheCallWithStatusOne)
 {
-    write_file("good", "123456789");
-    write_file("good.sfv", "good CBF43926\n");
-    write_file("broken.sfv", "good CBF43926\ngood CBF43926\ngood\tCBF43926\ngood CBF43926\n");
-    ::mkdir("listing-dir", 0755);
-    std::string twice_ok = padded("good") + "OK\n" + padded("good") + "OK\n";
-    std::string format = "tallix: broken.sfv: incorrect sfv file format\n";
-    const fatal_case cases[] = {
-        {"none.sfv", "", error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
-        {"none.sfv", "nowhere", error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
-        {"good.sfv", "nowhere", error_line("nowhere", ENOENT), error_line("nowhere", ENOENT), ""},
-        {"listing-dir", "", error_line("listing-dir", EISDIR), error_line("listing-dir", EISDIR), ""},
-        {"broken.sfv", "", twice_ok + format, format, format},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : fatal_cases(scratch_)) {
         for (int level : {0, 1, 2, 3}) {
             std::string expected_err = level == 0 ? banner(c.listing) + c.level0 : level == 2 ? c.level2 : c.level1;
             captured_stream out(stdout);
