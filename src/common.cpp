@@ -115,6 +115,13 @@ int print_output(const char* format, ...) // NOLINT(cert-dcl50-cpp)
     return written;
 }
 
+void write_output(std::string_view text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        note_output_error(errno);
+    }
+}
+
 int finish_output()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

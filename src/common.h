@@ -32,6 +32,10 @@ void print_error_line(std::string_view subject, int error_number);
 // a listing cut short by a full disk is never taken for a complete one.
 int print_output(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// text on standard output as it is, remembering a failed write as
+// print_output does; for lines that are put together without printf.
+void write_output(std::string_view text);
+
 // Flushes standard output. Returns 0 when everything written so far has
 // reached it, otherwise writes "tallix: write error: ..." to standard error
 // and returns 1.
