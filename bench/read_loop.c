@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +17,15 @@
 static const char COMMENT_START[] = ";         1889  00:52.58 2026-12-21 ";
 static const char ENTRY_END[] = " 00000000\n";
 
-static void write_line(const char* start, const char* middle, const char* end)
+/* Writes start, name and end as one line with one fwrite from line, which
+ * holds start already and has room for the rest. */
+static void write_line(char* line, size_t start_length, const char* name, const char* end)
 {
-    fputs(start, stdout);
-    fputs(middle, stdout);
-    fputs(end, stdout);
+    size_t name_length = strlen(name);
+    size_t end_length = strlen(end);
+    memcpy(line + start_length, name, name_length);
+    memcpy(line + start_length + name_length, end, end_length);
+    fwrite(line, 1, start_length + name_length + end_length, stdout);
 }
 
 int main(int argc, char* argv[])
@@ -29,14 +34,28 @@ int main(int argc, char* argv[])
     int status = 0;
     int first = 1;
     int listing = argc > 1 && strcmp(argv[1], "--listing") == 0;
+    char* comment = NULL;
+    char* entry = NULL;
     if (listing) {
         ++first;
+        size_t longest = 0;
+        for (int i = first; i < argc; ++i) {
+            size_t length = strlen(argv[i]);
+            longest = length > longest ? length : longest;
+        }
+        comment = malloc(sizeof COMMENT_START + longest + sizeof ENTRY_END);
+        entry = malloc(longest + sizeof ENTRY_END);
+        if (comment == NULL || entry == NULL) {
+            perror("read_loop");
+            return 1;
+        }
+        memcpy(comment, COMMENT_START, sizeof COMMENT_START - 1);
         setvbuf(stdout, NULL, _IOLBF, BUFSIZ);
         fputs("; header\n; header\n;\n", stdout);
         for (int i = first; i < argc; ++i) {
             struct stat file_status;
             if (stat(argv[i], &file_status) == 0) {
-                write_line(COMMENT_START, argv[i], "\n");
+                write_line(comment, sizeof COMMENT_START - 1, argv[i], "\n");
             }
         }
     }
@@ -55,9 +74,11 @@ int main(int argc, char* argv[])
             perror(argv[i]);
             status = 1;
         } else if (listing) {
-            write_line("", argv[i], ENTRY_END);
+            write_line(entry, 0, argv[i], ENTRY_END);
         }
         close(fd);
     }
+    free(comment);
+    free(entry);
     return status;
 }

@@ -28,7 +28,8 @@ constexpr std::size_t DECIMAL_TEXT_MAX = std::numeric_limits<std::uintmax_t>::di
 
 // A comment line up to its name: ";", the size, two spaces and the six
 // fields of the time and date, each with the character that follows it.
-constexpr std::size_t COMMENT_PREFIX_MAX = 1 + std::max(COMMENT_SIZE_WIDTH, DECIMAL_TEXT_MAX) + 2 + 6 * (DECIMAL_TEXT_MAX + 1);
+constexpr std::size_t COMMENT_PREFIX_MAX =
+    1 + std::max(COMMENT_SIZE_WIDTH, DECIMAL_TEXT_MAX) + 2 + 6 * (DECIMAL_TEXT_MAX + 1);
 
 // Writes value in decimal at out, at least width characters, as printf
 // writes it: with fill ' ' the padding goes before the sign ("%13jd"),

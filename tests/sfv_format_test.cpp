@@ -266,17 +266,29 @@ TEST(CommentLine, WritesWhatItsPrintfFormatWrites)
     constexpr int INT_HIGH = std::numeric_limits<int>::max();
     constexpr std::intmax_t WIDE_LOW = std::numeric_limits<std::intmax_t>::min();
     constexpr std::intmax_t WIDE_HIGH = std::numeric_limits<std::intmax_t>::max();
-    const std::vector<int> two_digit_values = {0, 1, 9, 10, 59, 60, 99, 100, 999, -1, -9, -10, -99, -100,
-                                               INT_LOW, INT_HIGH};
+    const std::vector<int> two_digit_values = {0,   1,  9,  10,  59,  60,   99,      100,
+                                               999, -1, -9, -10, -99, -100, INT_LOW, INT_HIGH};
     // tm_year counts from 1900: the years 0, 1, 9, 10, 99, 100, 999, 1000,
     // -1, -9, -10, -99, -100, 1970, 9999 and 10000, and the extremes.
-    const std::vector<int> years = {-1900, -1899, -1891, -1890, -1801, -1800, -901, -900, -1901, -1909, -1910,
-                                    -1999, -2000, 70, 8099, 8100, INT_LOW, INT_HIGH};
+    const std::vector<int> years = {-1900, -1899, -1891, -1890, -1801, -1800, -901, -900,    -1901,
+                                    -1909, -1910, -1999, -2000, 70,    8099,  8100, INT_LOW, INT_HIGH};
     // tm_mon counts from 0, and a month past an int is no printf output.
     const std::vector<int> months = {0, 8, 9, 11, 98, 99, -1, -2, -10, -11, -100, INT_LOW, INT_HIGH - 1};
-    const std::vector<std::intmax_t> sizes = {0, 1, 9, 10, 999'999'999'999, 1'000'000'000'000, 9'999'999'999'999,
-                                              10'000'000'000'000, 2'147'483'647, 2'147'483'648, WIDE_HIGH, -1,
-                                              -999'999'999'999, -9'999'999'999'999, WIDE_LOW};
+    const std::vector<std::intmax_t> sizes = {0,
+                                              1,
+                                              9,
+                                              10,
+                                              999'999'999'999,
+                                              1'000'000'000'000,
+                                              9'999'999'999'999,
+                                              10'000'000'000'000,
+                                              2'147'483'647,
+                                              2'147'483'648,
+                                              WIDE_HIGH,
+                                              -1,
+                                              -999'999'999'999,
+                                              -9'999'999'999'999,
+                                              WIDE_LOW};
     std::tm ordinary{};
     ordinary.tm_year = 104;
     ordinary.tm_mon = 6;
