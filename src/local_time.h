@@ -31,6 +31,6 @@ struct local_time_cache {
 
 // local_time(when, broken_down), converting each second only once while it
 // keeps its slot. It gives what local_time gives, since the conversion
-// depends on nothing but when and the time zone, which the program reads
-// once and never changes while it runs.
+// depends on nothing but when and the time zone, which the program never
+// changes: nothing makes a slot stale but another second taking it.
 [[nodiscard]] int cached_local_time(local_time_cache& cache, std::time_t when, std::tm& broken_down);

@@ -58,7 +58,8 @@ char* put_decimal(char* out, std::intmax_t value, std::size_t width, char fill)
 // A two-digit field of the time or date and the character after it.
 char* put_field(char* out, std::intmax_t value, char after)
 {
-    // What every time and date but the years outside 0-99 hold: two digits.
+    // Hours, minutes, seconds, months and days always take this way; only
+    // years take the general one.
     if (value >= 0 && value < 100) {
         *out++ = static_cast<char>('0' + value / 10);
         *out++ = static_cast<char>('0' + value % 10);

@@ -272,23 +272,13 @@ TEST(CommentLine, WritesWhatItsPrintfFormatWrites)
     // -1, -9, -10, -99, -100, 1970, 9999 and 10000, and the extremes.
     const std::vector<int> years = {-1900, -1899, -1891, -1890, -1801, -1800, -901, -900,    -1901,
                                     -1909, -1910, -1999, -2000, 70,    8099,  8100, INT_LOW, INT_HIGH};
-    // tm_mon counts from 0, and a month past an int is no printf output.
+    // tm_mon counts from 0; the int that printf is given overflows past the
+    // last.
     const std::vector<int> months = {0, 8, 9, 11, 98, 99, -1, -2, -10, -11, -100, INT_LOW, INT_HIGH - 1};
-    const std::vector<std::intmax_t> sizes = {0,
-                                              1,
-                                              9,
-                                              10,
-                                              999'999'999'999,
-                                              1'000'000'000'000,
-                                              9'999'999'999'999,
-                                              10'000'000'000'000,
-                                              2'147'483'647,
-                                              2'147'483'648,
-                                              WIDE_HIGH,
-                                              -1,
-                                              -999'999'999'999,
-                                              -9'999'999'999'999,
-                                              WIDE_LOW};
+    // Sizes of 12, 13 and 14 digits, and with a sign 13 and 14 columns.
+    const std::vector<std::intmax_t> sizes = {
+        0,          1,          9,         10, 999999999999,  1000000000000,  9999999999999, 10000000000000,
+        2147483647, 2147483648, WIDE_HIGH, -1, -999999999999, -9999999999999, WIDE_LOW};
     std::tm ordinary{};
     ordinary.tm_year = 104;
     ordinary.tm_mon = 6;
@@ -299,14 +289,15 @@ TEST(CommentLine, WritesWhatItsPrintfFormatWrites)
     for (std::intmax_t size : sizes) {
         EXPECT_EQ(written_comment_line(size, ordinary, "a.bin"), printf_comment_line(size, ordinary, "a.bin")) << size;
     }
-    for (int std::tm::*field : {&std::tm::tm_hour, &std::tm::tm_min, &std::tm::tm_sec, &std::tm::tm_mday}) {
-        for (int value : two_digit_values) {
-            std::tm modified = ordinary;
-            modified.*field = value;
-            EXPECT_EQ(written_comment_line(20, modified, "a.bin"), printf_comment_line(20, modified, "a.bin")) << value;
-        }
-    }
-    for (const auto& [field, values] : {std::pair{&std::tm::tm_year, years}, std::pair{&std::tm::tm_mon, months}}) {
+    const std::vector<std::pair<int std::tm::*, std::vector<int>>> fields = {
+        {&std::tm::tm_hour, two_digit_values},
+        {&std::tm::tm_min, two_digit_values},
+        {&std::tm::tm_sec, two_digit_values},
+        {&std::tm::tm_mday, two_digit_values},
+        {&std::tm::tm_year, years},
+        {&std::tm::tm_mon, months},
+    };
+    for (const auto& [field, values] : fields) {
         for (int value : values) {
             std::tm modified = ordinary;
             modified.*field = value;
