@@ -116,7 +116,9 @@ void print_output(const char* format, ...) // NOLINT(cert-dcl50-cpp)
 
 void write_output(std::string_view text)
 {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    // A line-buffered stream counts a line whose write failed as taken in
+    // full: only its error flag tells.
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::ferror(stdout) != 0) {
         note_output_error(errno);
     }
 }

@@ -13,6 +13,7 @@
 #include "mounted_file_system.h"
 #include "report_text.h"
 #include "run_tallix.h"
+#include "time_zone_rule.h"
 
 namespace {
 
@@ -166,34 +167,6 @@ std::optional<std::string> before_out_of_memory_lines(std::string err)
     return err;
 }
 
-// The time zone as a rule without a file, so that a run too short of memory
-// to load one shows the same times as the others.
-class utc_time_zone {
-public:
-    utc_time_zone()
-    {
-        if (const char* zone = std::getenv("TZ")) {
-            saved_ = zone;
-        }
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
-    }
-    ~utc_time_zone()
-    {
-        if (saved_) {
-            ::setenv("TZ", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    utc_time_zone(const utc_time_zone&) = delete;
-    utc_time_zone& operator=(const utc_time_zone&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 // Memory can run out at any allocation of a run, the first ones included,
 // and wherever it does the run must end as a failure that says so: never
 // in an abort, never cut short without a word. From the least cap on the
@@ -206,7 +179,9 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
     if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    utc_time_zone utc;
+    // The time zone as a rule without a file, so that a run too short of
+    // memory to load one shows the same times as the others.
+    time_zone_rule utc("UTC0");
     scratch_dir dir;
     // Long enough that each copy of the name needs memory of its own.
     const std::string long_name = "a_name_longer_than_fifteen_bytes.txt";
