@@ -1,8 +1,6 @@
 #include "report.h"
 
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,22 +20,12 @@ constexpr std::size_t NAME_COLUMNS = 49;
 // file to the next so that its memory serves them all.
 std::string entry_start;
 
-// Standard error is unbuffered, so stdio holds nothing of it and a write of
-// the program's own keeps everything there in order; it spares the stream's
-// locking and bookkeeping on each of a file's two writes. A failed write has
+// Standard error is unbuffered, so each text goes out in one write of its
+// own, in order with everything else written there. A failed write has
 // nowhere to be reported.
 void write_error_stream(std::string_view text)
 {
-    while (!text.empty()) {
-        ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 } // namespace
