@@ -146,9 +146,9 @@ TEST(Crc32Probe, X86KernelsOnlyWhereCpuidAndXcr0AllowThem)
         {"VPCLMULQDQ and AVX2 without AVX-512F (Alder Lake)", x86_lacking(0, 0, CPUID_7_EBX_AVX512F, 0, 0x7),
          UP_TO_AVX2_KERNEL},
         {"the AVX-512 state saved, without AVX-512F", x86_lacking(0, 0, CPUID_7_EBX_AVX512F, 0), UP_TO_AVX2_KERNEL},
-        {"VPCLMULQDQ and AVX-512F without AVX2",
-         x86_lacking(0, 0, CPUID_7_EBX_AVX2, 0),
-         {.vpclmulqdq_avx512 = true, .pclmulqdq_avx = true, .pclmulqdq = true}},
+        // The AVX-512 kernel is compiled for AVX-512F, which lets the
+        // compiler use AVX2 as well.
+        {"VPCLMULQDQ and AVX-512F without AVX2", x86_lacking(0, 0, CPUID_7_EBX_AVX2, 0), UP_TO_VEX_KERNEL},
         {"PCLMULQDQ without AVX or XSAVE (Westmere)",
          x86_lacking(CPUID_1_ECX_AVX | CPUID_1_ECX_OSXSAVE, 0, ~0U, ~0U, 0), SSE_KERNEL},
     };

@@ -46,6 +46,8 @@ x86_features x86_features_from(const x86_report& report)
     can.pclmulqdq_avx = can.pclmulqdq && ymm_saved && has_all(leaf_1.ecx, CPUID_1_ECX_AVX);
     const bool vpclmulqdq = can.pclmulqdq_avx && has_all(leaf_7.ecx, CPUID_7_ECX_VPCLMULQDQ);
     can.vpclmulqdq_avx2 = vpclmulqdq && has_all(leaf_7.ebx, CPUID_7_EBX_AVX2);
-    can.vpclmulqdq_avx512 = vpclmulqdq && zmm_saved && has_all(leaf_7.ebx, CPUID_7_EBX_AVX512F);
+    // AVX-512F, which the 512-bit kernel is compiled for, lets the compiler
+    // use AVX2 as well.
+    can.vpclmulqdq_avx512 = vpclmulqdq && zmm_saved && has_all(leaf_7.ebx, CPUID_7_EBX_AVX2 | CPUID_7_EBX_AVX512F);
     return can;
 }
