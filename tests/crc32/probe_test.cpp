@@ -209,6 +209,9 @@ TEST(Crc32Probe, Arm32KernelOnlyWhereHwcap2AllowsIt)
     }
 }
 
+// The key and the bits as Linux documents them (Documentation/arch/riscv/
+// hwprobe.rst), apart from the probe's own constants, which a system's
+// headers check wherever they have them.
 TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
 {
     struct riscv_case {
@@ -216,17 +219,21 @@ TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
         riscv_hwprobe_answer answer;
         riscv_features can;
     };
-    // Zba, Zbb and Zbs, the other bit-manipulation extensions (bits 3 to 5).
+    constexpr std::int64_t IMA_EXT_0 = 4;
+    constexpr std::uint64_t ZBC = std::uint64_t{1} << 7;
+    // Zba, Zbb and Zbs, the other bit-manipulation extensions (bits 3 to 5),
+    // and Zicboz (bit 6), Zbc's neighbour.
     constexpr std::uint64_t ZBA_ZBB_ZBS = 0x38;
+    constexpr std::uint64_t ZICBOZ = std::uint64_t{1} << 6;
     const riscv_case cases[] = {
-        {"Zbc", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, RISCV_HWPROBE_EXT_ZBC}, {.zbc = true}},
-        {"every extension", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, ~std::uint64_t{0}}, {.zbc = true}},
-        {"Zba, Zbb and Zbs without Zbc", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, ZBA_ZBB_ZBS}, {}},
-        {"nothing", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, 0}, {}},
-        {"a kernel that does not know the key", {true, -1, RISCV_HWPROBE_EXT_ZBC}, {}},
-        {"no riscv_hwprobe (ENOSYS), the value unwritten",
-         {false, RISCV_HWPROBE_KEY_IMA_EXT_0, RISCV_HWPROBE_EXT_ZBC},
-         {}},
+        {"Zbc", {true, IMA_EXT_0, ZBC}, {.zbc = true}},
+        {"every extension", {true, IMA_EXT_0, ~std::uint64_t{0}}, {.zbc = true}},
+        {"every extension but Zbc", {true, IMA_EXT_0, ~ZBC}, {}},
+        {"Zba, Zbb and Zbs without Zbc", {true, IMA_EXT_0, ZBA_ZBB_ZBS}, {}},
+        {"Zicboz without Zbc", {true, IMA_EXT_0, ZICBOZ}, {}},
+        {"nothing", {true, IMA_EXT_0, 0}, {}},
+        {"a kernel that does not know the key", {true, -1, ZBC}, {}},
+        {"no riscv_hwprobe (ENOSYS), the value unwritten", {false, IMA_EXT_0, ZBC}, {}},
     };
     for (const riscv_case& c : cases) {
         EXPECT_EQ(riscv_features_from(c.answer), c.can) << c.system;
