@@ -24,7 +24,8 @@ void PrintTo(const x86_features& can, std::ostream* out)
 
 void PrintTo(const arm64_features& can, std::ostream* out)
 {
-    *out << "{" << (can.pmull ? " pmull" : "") << (can.arm_crc32 ? " arm_crc32" : "") << " }";
+    *out << "{" << (can.pmull ? " pmull" : "") << (can.arm_crc32 ? " arm_crc32" : "")
+         << (can.pmull_outruns_crc32 ? ", PMULL the faster" : "") << " }";
 }
 
 void PrintTo(const arm32_features& can, std::ostream* out)
@@ -172,14 +173,18 @@ TEST(Crc32Probe, Arm64KernelsOnlyWhereHwcapAllowsThem)
         arm64_features can;
     };
     constexpr std::uint64_t BOTH = ARM64_HWCAP_CRC32 | ARM64_HWCAP_PMULL;
+    // Bit 17 as Linux's asm/hwcap.h numbers it.
+    constexpr std::uint64_t SHA3 = std::uint64_t{1} << 17;
     const arm64_case cases[] = {
         {0, {}},
         {ARM64_HWCAP_CRC32, {.arm_crc32 = true}},
         // The PMULL kernel finishes with the CRC-32 instructions.
         {ARM64_HWCAP_PMULL, {}},
         {BOTH, {.pmull = true, .arm_crc32 = true}},
-        {~BOTH, {}},
-        {~std::uint64_t{0}, {.pmull = true, .arm_crc32 = true}},
+        {BOTH | SHA3, {.pmull = true, .arm_crc32 = true, .pmull_outruns_crc32 = true}},
+        {~(BOTH | SHA3), {}},
+        {~BOTH, {.pmull_outruns_crc32 = true}},
+        {~std::uint64_t{0}, {.pmull = true, .arm_crc32 = true, .pmull_outruns_crc32 = true}},
     };
     for (const arm64_case& c : cases) {
         EXPECT_EQ(arm64_features_from(c.hwcap), c.can) << "HWCAP " << std::hex << c.hwcap;

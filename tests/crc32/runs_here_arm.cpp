@@ -12,7 +12,11 @@ std::optional<bool> runs_here(const std::string& kernel)
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
 }
 
+// The cores whose vector units outrun the CRC-32 instructions report SHA3.
 std::vector<std::string> kernels_by_preference_here()
 {
-    return {"pmull", "arm_crc32"};
+    if (cpuinfo_lists("Features", {"sha3"}).value_or(false)) {
+        return {"pmull", "arm_crc32"};
+    }
+    return {"arm_crc32", "pmull"};
 }

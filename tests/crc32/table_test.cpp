@@ -179,7 +179,8 @@ TEST(Crc32Table, X86ProcessorsGetTheirWidestKernel)
     }
 }
 
-// ARM64 cores by the AT_HWCAP that Linux reports for them.
+// ARM64 cores by the AT_HWCAP that Linux reports for them, with the bits
+// that asm/hwcap.h numbers: PMULL 4, CRC32 7, SHA3 17.
 TEST(Crc32Table, Arm64CoresGetTheKernelOfTheirCapabilities)
 {
     struct arm64_case {
@@ -187,11 +188,18 @@ TEST(Crc32Table, Arm64CoresGetTheKernelOfTheirCapabilities)
         std::uint64_t hwcap;
         const char* kernel;
     };
+    constexpr std::uint64_t SHA3 = std::uint64_t{1} << 17;
+    // Neoverse N1 (Graviton2): FP to ASIMDRDM, LRCPC, DCPOP, ASIMDDP and
+    // SSBS; the cryptographic extension without SHA3.
+    constexpr std::uint64_t NEOVERSE_N1 = 0x10119fff;
     const arm64_case cases[] = {
         // Cortex-A72 without the cryptographic extension (Raspberry Pi 4):
         // FP, ASIMD, EVTSTRM, CRC32 and CPUID, no PMULL.
         {"Cortex-A72 without PMULL", 0x887, "arm_crc32"},
-        {"Cortex-A72 with PMULL", 0x8ff, "pmull"},
+        {"Cortex-A72 with PMULL", 0x8ff, "arm_crc32"},
+        {"Neoverse N1", NEOVERSE_N1, "arm_crc32"},
+        {"a core with SHA3 (Neoverse N2, V1, V2)", NEOVERSE_N1 | SHA3, "pmull"},
+        {"SHA3 without PMULL", 0x887 | SHA3, "arm_crc32"},
         {"PMULL without CRC32", 0x10, "slice16"},
         {"neither", 0x3, "slice16"},
     };

@@ -8,6 +8,7 @@ arm64_features arm64_features_from(std::uint64_t hwcap)
     can.arm_crc32 = (hwcap & ARM64_HWCAP_CRC32) != 0;
     // The PMULL kernel finishes with the CRC-32 instructions.
     can.pmull = can.arm_crc32 && (hwcap & ARM64_HWCAP_PMULL) != 0;
+    can.pmull_outruns_crc32 = (hwcap & ARM64_HWCAP_SHA3) != 0;
     return can;
 }
 
@@ -20,10 +21,14 @@ arm32_features arm32_features_from(std::uint64_t hwcap2)
 
 std::vector<crc32_kernel_info> arm64_kernel_rows(const arm64_kernels& built, const arm64_features& can)
 {
-    return crc32_built_rows({
-        {"pmull", built.pmull, can.pmull},
-        {"arm_crc32", built.arm_crc32, can.arm_crc32},
-    });
+    // The CRC-32 instructions take 8 bytes a cycle, one instruction a cycle
+    // over three streams, on Neoverse N1, Cortex-A72 and A76, where the
+    // PMULL loop takes about 7; Neoverse V1 and V2 run PMULL twice as fast
+    // as the CRC-32 instructions, and N2 runs those at half the rate. The
+    // cores of the second kind have SHA3, those of the first do not.
+    const crc32_kernel_info pmull{"pmull", built.pmull, can.pmull};
+    const crc32_kernel_info crc32{"arm_crc32", built.arm_crc32, can.arm_crc32};
+    return can.pmull_outruns_crc32 ? crc32_built_rows({pmull, crc32}) : crc32_built_rows({crc32, pmull});
 }
 
 std::vector<crc32_kernel_info> arm32_kernel_rows(const arm32_kernels& built, const arm32_features& can)

@@ -15,11 +15,16 @@
 // The bits of AT_HWCAP that the kernels depend on.
 inline constexpr std::uint64_t ARM64_HWCAP_PMULL = 1U << 4; // PMULL and PMULL2, the 64-bit carry-less multiply
 inline constexpr std::uint64_t ARM64_HWCAP_CRC32 = 1U << 7; // CRC32B/H/W/X
+// EOR3 and the other SHA-3 instructions of ARMv8.2, which no kernel takes:
+// the mark of the cores whose vector units multiply fast enough that PMULL
+// outruns the CRC-32 instructions.
+inline constexpr std::uint64_t ARM64_HWCAP_SHA3 = 1U << 17;
 
-// Whether the processor can run each ARM64 kernel.
+// Whether the processor can run each ARM64 kernel, and which it runs faster.
 struct arm64_features {
     bool pmull = false;
     bool arm_crc32 = false;
+    bool pmull_outruns_crc32 = false;
 
     bool operator==(const arm64_features&) const = default;
 };
@@ -32,8 +37,8 @@ struct arm64_kernels {
     crc32_kernel arm_crc32 = nullptr;
 };
 
-// The ARM64 rows of the kernel table: each kernel built, fastest first,
-// supported where can allows it.
+// The ARM64 rows of the kernel table: each kernel built, fastest first on
+// this core, supported where can allows it.
 std::vector<crc32_kernel_info> arm64_kernel_rows(const arm64_kernels& built, const arm64_features& can);
 
 // The bit of AT_HWCAP2 that the 32-bit kernel depends on: CRC32B/H/W.

@@ -7,7 +7,7 @@
 #include "arm/kernels.h"
 #include "dispatch.h"
 
-static_assert(ARM64_HWCAP_PMULL == HWCAP_PMULL && ARM64_HWCAP_CRC32 == HWCAP_CRC32);
+static_assert(ARM64_HWCAP_PMULL == HWCAP_PMULL && ARM64_HWCAP_CRC32 == HWCAP_CRC32 && ARM64_HWCAP_SHA3 == HWCAP_SHA3);
 
 std::vector<crc32_kernel_info> crc32_architecture_kernels()
 {
