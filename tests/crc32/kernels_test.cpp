@@ -185,12 +185,12 @@ TEST(Crc32Dispatch, MarksEachKernelSupportedExactlyWhereThisProcessorRunsIt)
 // before it, which could fault, nor one after it, which is slower.
 TEST(Crc32Dispatch, ChoosesTheKernelThatThisProcessorShouldRun)
 {
+    const crc32_kernel_info& chosen = crc32_chosen_kernel();
+    RecordProperty("chosen_kernel", chosen.name);
     std::optional<std::string> expected = kernel_expected_here(crc32_kernels());
     if (!expected) {
         GTEST_SKIP() << "neither the preset nor /proc/cpuinfo tells which kernel this processor should run";
     }
-    const crc32_kernel_info& chosen = crc32_chosen_kernel();
-    RecordProperty("chosen_kernel", chosen.name);
     EXPECT_EQ(chosen.name, *expected);
 }
 

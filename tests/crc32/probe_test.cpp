@@ -214,9 +214,10 @@ TEST(Crc32Probe, Arm32KernelOnlyWhereHwcap2AllowsIt)
     }
 }
 
-// The key and the bits as Linux documents them (Documentation/arch/riscv/
-// hwprobe.rst), apart from the probe's own constants, which a system's
-// headers check wherever they have them.
+// The key and the bits as Linux numbers them in asm/hwprobe.h (their
+// meanings in Documentation/arch/riscv/hwprobe.rst), written here apart
+// from the probe's own constants, which a system's headers check wherever
+// they have them.
 TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
 {
     struct riscv_case {
