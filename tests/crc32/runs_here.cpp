@@ -18,8 +18,8 @@ std::optional<std::string> kernel_expected_here(std::span<const crc32_kernel_inf
         return named;
     }
     for (const std::string& kernel : kernels_by_preference_here()) {
-        bool is_built = std::any_of(built.begin(), built.end(),
-                                    [&](const crc32_kernel_info& row) { return row.name == kernel; });
+        bool is_built =
+            std::any_of(built.begin(), built.end(), [&](const crc32_kernel_info& row) { return row.name == kernel; });
         if (!is_built) {
             continue;
         }

@@ -85,8 +85,7 @@ rows_seen seen(const std::vector<crc32_kernel_info>& rows)
 // but its feature: the row of that kernel, holding that kernel, and no
 // other is the one whose support follows the feature.
 template <class features, class kernels, std::size_t count>
-void expect_each_row_follows_its_feature(const kernel_fields<features, kernels> (&fields)[count],
-                                         const kernels& built,
+void expect_each_row_follows_its_feature(const kernel_fields<features, kernels> (&fields)[count], const kernels& built,
                                          std::vector<crc32_kernel_info> (*rows_of)(const kernels&, const features&))
 {
     for (const auto& kernel : fields) {
