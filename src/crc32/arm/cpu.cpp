@@ -21,11 +21,11 @@ arm32_features arm32_features_from(std::uint64_t hwcap2)
 
 std::vector<crc32_kernel_info> arm64_kernel_rows(const arm64_kernels& built, const arm64_features& can)
 {
-    // The CRC-32 instructions take 8 bytes a cycle, one instruction a cycle
-    // over three streams, on Neoverse N1, Cortex-A72 and A76, where the
-    // PMULL loop takes about 7; Neoverse V1 and V2 run PMULL twice as fast
-    // as the CRC-32 instructions, and N2 runs those at half the rate. The
-    // cores of the second kind have SHA3, those of the first do not.
+    // As llvm-mca models the main loops: on Neoverse N1, Cortex-A72 and A76
+    // the CRC-32 instructions take 8 bytes a cycle (one instruction a cycle
+    // over three streams) and PMULL about 7; Neoverse V1 and V2 take 16
+    // with PMULL and 8 with the CRC-32 instructions, and N2 about 7 and 4.
+    // The cores of the second kind have SHA3, those of the first do not.
     const crc32_kernel_info pmull{"pmull", built.pmull, can.pmull};
     const crc32_kernel_info crc32{"arm_crc32", built.arm_crc32, can.arm_crc32};
     return can.pmull_outruns_crc32 ? crc32_built_rows({pmull, crc32}) : crc32_built_rows({crc32, pmull});
