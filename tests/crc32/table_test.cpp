@@ -20,7 +20,7 @@
 namespace {
 
 // A stand-in kernel of its own address for each kernel of an architecture.
-template <int number> std::uint32_t stand_in(std::uint32_t reg, const unsigned char*, std::size_t)
+template <int number> std::uint32_t stand_in(std::uint32_t reg, const unsigned char* /*data*/, std::size_t /*size*/)
 {
     return reg + number;
 }
