@@ -39,13 +39,18 @@ std::optional<bool> cpuinfo_lists(std::string_view field, std::initializer_list<
 {
     std::ifstream cpuinfo("/proc/cpuinfo");
     for (std::string line; std::getline(cpuinfo, line);) {
-        std::string_view name = std::string_view(line).substr(0, line.find(':'));
+        std::size_t colon = line.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        // The name is padded with tabs up to the colon.
+        std::string_view name = std::string_view(line).substr(0, colon);
         name = name.substr(0, name.find_last_not_of(" \t") + 1);
-        if (name != field || name.size() == line.size()) {
+        if (name != field) {
             continue;
         }
         std::vector<std::string_view> words;
-        std::string_view rest = std::string_view(line).substr(line.find(':') + 1);
+        std::string_view rest = std::string_view(line).substr(colon + 1);
         while (!rest.empty()) {
             std::size_t end = std::min(rest.find_first_of(separators), rest.size());
             words.push_back(rest.substr(0, end));
