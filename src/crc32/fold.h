@@ -25,8 +25,14 @@
 //   for h: x^(d+64-33) = x^(d+31) mod P,    for l: x^(d-33) mod P.
 // Several vectors are folded in parallel, each d = 8 * (bytes per loop step)
 // ahead, because a multiply takes several cycles and the vectors do not wait
-// on one another; at the end each is carried to the end of the last, and
-// the last lane leaves the register v * x^32 mod P.
+// on one another. What is left after the last full step is taken in groups
+// of half the vectors, a quarter, down to one, then in 16-byte lanes: at
+// each halving lane i is carried onto lane i + n/2, and where a group of
+// n/2 vectors follows, both onto the group's vector i, each by its own
+// distance, so that the multiplies of one halving never wait on each other
+// and the chain that a call waits on grows with the logarithm of the
+// vectors, never with what is left. The last lane leaves the register
+// v * x^32 mod P.
 //
 // The reduction, for the instruction sets that have no CRC-32 instruction to
 // finish with. Each step below writes a value of degree below n in an n-bit
@@ -51,10 +57,13 @@
 // Each instruction set says where its lanes keep these bits.
 #pragma once
 
+#include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
+#include "kernel.h"
 #include "powers.h"
 
 // Each kernel unit needs a copy of its own, built with its own instruction
@@ -78,6 +87,97 @@ constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
 constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
 constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_64_div_p();
 
+// The vector operations that a kernel supplies: vector, load, load_seeded
+// (the register enters the first 32 bits of the data), broadcast
+// (multipliers in every 128-bit lane) and fold (lanes * x^d + next).
+template <class ops>
+concept folding_operations = requires(typename ops::vector lanes, const unsigned char* data, std::uint32_t reg,
+                                      fold_multipliers k)
+{
+    {
+        ops::load(data)
+        } -> std::same_as<typename ops::vector>;
+    {
+        ops::load_seeded(data, reg)
+        } -> std::same_as<typename ops::vector>;
+    {
+        ops::broadcast(k)
+        } -> std::same_as<typename ops::vector>;
+    {
+        ops::fold(lanes, lanes, lanes)
+        } -> std::same_as<typename ops::vector>;
+};
+
+// The same on a single 128-bit lane, with reduce(lane), the register
+// v * x^32 mod P that the lane leaves. Such ops may also supply
+// rest(reg, data, size), which advances the register over fewer than 16
+// bytes (slice-by-16 otherwise, as fast as folding there), and
+// fold_tail(lane, data, size): the lane that stands for the lane followed
+// by the 1 to 15 bytes at data, which may read the 16 bytes that end where
+// those do; the last bytes then take that instead of rest, which is left to
+// data shorter than 16 bytes.
+template <class ops>
+concept lane_operations = folding_operations<ops> && requires(typename ops::vector lane)
+{
+    {
+        ops::reduce(lane)
+        } -> std::same_as<std::uint32_t>;
+};
+
+// The single-lane operations of ops: its lane_ops where its vectors hold
+// several lanes, else ops itself.
+template <class ops> struct lane_ops_of {
+    using type = ops;
+};
+template <class ops>
+requires requires
+{
+    typename ops::lane_ops;
+}
+struct lane_ops_of<ops> {
+    using type = typename ops::lane_ops;
+};
+template <class ops> using lane_ops_t = typename lane_ops_of<ops>::type;
+
+// A kernel's operations: single lanes, or wider vectors with lane_ops and
+// narrow(lanes), which folds the 128-bit lanes of one vector into one.
+template <class ops>
+concept kernel_operations = folding_operations<ops> && lane_operations<lane_ops_t<ops>> &&
+    (std::same_as<lane_ops_t<ops>, ops> || requires(typename ops::vector lanes) {
+        {
+            ops::narrow(lanes)
+            } -> std::same_as<typename lane_ops_t<ops>::vector>;
+    });
+
+// A vector of one lane is already narrow.
+template <class ops> typename lane_ops_t<ops>::vector narrow(typename ops::vector lanes)
+{
+    if constexpr (std::same_as<lane_ops_t<ops>, ops>) {
+        return lanes;
+    } else {
+        return ops::narrow(lanes);
+    }
+}
+
+template <class lane_ops> std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
+{
+    if constexpr (requires { lane_ops::rest(reg, data, size); }) {
+        return lane_ops::rest(reg, data, size);
+    } else {
+        return crc32_slice16(reg, data, size);
+    }
+}
+
+template <class lane_ops>
+concept folds_tail = requires(typename lane_ops::vector lane, const unsigned char* data, std::size_t size)
+{
+    {
+        lane_ops::fold_tail(lane, data, size)
+        } -> std::same_as<typename lane_ops::vector>;
+};
+
+template <class ops> constexpr std::size_t WIDTH = sizeof(typename ops::vector);
+
 // The lanes of the main loop are an array indexed only by constants, each
 // operation written once per lane by a fold expression over an index
 // sequence: the compiler keeps every lane in a register of its own, whatever
@@ -91,71 +191,130 @@ template <class ops, std::size_t count> struct lane_array {
 
 // count vectors from data, the register entering the first.
 template <class ops, std::size_t... lane>
-lane_array<ops, sizeof...(lane)> load_lanes(const unsigned char* data, std::uint32_t reg,
-                                            std::index_sequence<lane...> /*lanes*/)
+[[gnu::always_inline]] inline lane_array<ops, sizeof...(lane)> load_lanes(const unsigned char* data, std::uint32_t reg,
+                                                                          std::index_sequence<lane...> /*lanes*/)
 {
-    constexpr std::size_t WIDTH = sizeof(typename ops::vector);
-    return {{(lane == 0 ? ops::load_seeded(data, reg) : ops::load(data + lane * WIDTH))...}};
+    return {{(lane == 0 ? ops::load_seeded(data, reg) : ops::load(data + lane * WIDTH<ops>))...}};
 }
 
 // Carries every lane one stride forward and adds the stride at data.
 template <class ops, std::size_t... lane>
-void fold_lanes(lane_array<ops, sizeof...(lane)>& lanes, typename ops::vector by_stride, const unsigned char* data,
-                std::index_sequence<lane...> /*lanes*/)
+[[gnu::always_inline]] inline void fold_lanes(lane_array<ops, sizeof...(lane)>& lanes, typename ops::vector by_stride,
+                                              const unsigned char* data, std::index_sequence<lane...> /*lanes*/)
 {
-    constexpr std::size_t WIDTH = sizeof(typename ops::vector);
-    ((lanes.lane[lane] = ops::fold(lanes.lane[lane], by_stride, ops::load(data + lane * WIDTH))), ...);
+    ((lanes.lane[lane] = ops::fold(lanes.lane[lane], by_stride, ops::load(data + lane * WIDTH<ops>))), ...);
 }
 
-// The lanes added into the last one, each carried to its end at once by its
-// own distance, so that their multiplies do not wait on one another.
-template <class ops, std::size_t count, std::size_t... lane>
-typename ops::vector join_lanes(const lane_array<ops, count>& lanes, std::index_sequence<lane...> /*all but the last*/)
+// Twice as many lanes folded into half as many: lane i carried onto lane
+// i + half.
+template <class ops, std::size_t... lane>
+[[gnu::always_inline]] inline lane_array<ops, sizeof...(lane)>
+halve_lanes(const lane_array<ops, 2 * sizeof...(lane)>& lanes, std::index_sequence<lane...> /*halves*/)
 {
-    constexpr std::size_t WIDTH = sizeof(typename ops::vector);
-    typename ops::vector joined = lanes.lane[count - 1];
-    ((joined = ops::fold(lanes.lane[lane], ops::broadcast(FOLD_BY_BITS<8 * WIDTH*(count - 1 - lane)>), joined)), ...);
+    constexpr std::size_t HALF = sizeof...(lane);
+    const typename ops::vector by_half = ops::broadcast(FOLD_BY_BITS<8 * WIDTH<ops> * HALF>);
+    return {{ops::fold(lanes.lane[lane], by_half, lanes.lane[lane + HALF])...}};
+}
+
+// The same with the half as many vectors at data that follow the lanes:
+// lanes i and i + half both carried onto vector i, the first a whole group
+// of lanes further than the second.
+template <class ops, std::size_t... lane>
+[[gnu::always_inline]] inline lane_array<ops, sizeof...(lane)>
+halve_lanes_onto(const lane_array<ops, 2 * sizeof...(lane)>& lanes, const unsigned char* data,
+                 std::index_sequence<lane...> /*halves*/)
+{
+    constexpr std::size_t HALF = sizeof...(lane);
+    const typename ops::vector by_whole = ops::broadcast(FOLD_BY_BITS<8 * WIDTH<ops> * 2 * HALF>);
+    const typename ops::vector by_half = ops::broadcast(FOLD_BY_BITS<8 * WIDTH<ops> * HALF>);
+    return {{ops::fold(lanes.lane[lane], by_whole,
+                       ops::fold(lanes.lane[lane + HALF], by_half, ops::load(data + lane * WIDTH<ops>)))...}};
+}
+
+// count lanes followed by the size bytes at data, fewer than count vectors,
+// folded into one vector that stands for them and all the whole vectors of
+// those bytes.
+template <class ops, std::size_t count>
+[[gnu::always_inline]] inline typename ops::vector join_lanes(const lane_array<ops, count>& lanes,
+                                                              const unsigned char* data, std::size_t size)
+{
+    if constexpr (count == 1) {
+        return lanes.lane[0];
+    } else {
+        constexpr std::size_t HALF = count / 2;
+        constexpr std::size_t GROUP = HALF * WIDTH<ops>;
+        if (size >= GROUP) {
+            return join_lanes<ops, HALF>(halve_lanes_onto<ops>(lanes, data, std::make_index_sequence<HALF>()),
+                                         data + GROUP, size - GROUP);
+        }
+        return join_lanes<ops, HALF>(halve_lanes<ops>(lanes, std::make_index_sequence<HALF>()), data, size);
+    }
+}
+
+// Data of at least one vector and fewer than 2 * count, as one vector that
+// stands for all its whole vectors: the widest group of lanes that fits
+// first, so that the fewest multiplies wait on one another.
+template <class ops, std::size_t count>
+[[gnu::always_inline]] inline typename ops::vector fold_short(std::uint32_t reg, const unsigned char* data,
+                                                              std::size_t size)
+{
+    if constexpr (count > 1) {
+        if (size < count * WIDTH<ops>) {
+            return fold_short<ops, count / 2>(reg, data, size);
+        }
+    }
+    return join_lanes<ops, count>(load_lanes<ops>(data, reg, std::make_index_sequence<count>()),
+                                  data + count * WIDTH<ops>, size - count * WIDTH<ops>);
+}
+
+// lane followed by the 16-byte lanes at data, as many as earlier holds
+// indices and one more, each carried to the end by its own distance.
+template <class lane_ops, std::size_t... earlier>
+[[gnu::always_inline]] inline typename lane_ops::vector
+append_lanes(typename lane_ops::vector lane, const unsigned char* data,
+             std::index_sequence<earlier...> /*all but the last*/)
+{
+    constexpr std::size_t LAST = sizeof...(earlier);
+    typename lane_ops::vector joined =
+        lane_ops::fold(lane, lane_ops::broadcast(FOLD_BY_BITS<128 * (LAST + 1)>), lane_ops::load(data + 16 * LAST));
+    ((joined = lane_ops::fold(lane_ops::load(data + 16 * earlier),
+                              lane_ops::broadcast(FOLD_BY_BITS<128 * (LAST - earlier)>), joined)),
+     ...);
     return joined;
 }
 
-// Whether lane_ops finishes a lane with the last bytes itself (see below).
-template <class lane_ops>
-concept folds_tail = requires(typename lane_ops::vector lane, const unsigned char* data, std::size_t size)
+// lane followed by the count lanes at data, fewer than the lanes of a
+// vector; one case for each count, since each takes its own distances.
+template <class lane_ops, std::size_t... counts>
+[[gnu::always_inline]] inline typename lane_ops::vector append_lanes(typename lane_ops::vector lane,
+                                                                     const unsigned char* data, std::size_t count,
+                                                                     std::index_sequence<counts...> /*counts less one*/)
 {
-    lane_ops::fold_tail(lane, data, size);
-};
+    ((count == counts + 1 ? (lane = append_lanes<lane_ops>(lane, data, std::make_index_sequence<counts>()), true)
+                          : false) ||
+     ...);
+    return lane;
+}
 
 // The kernel: folds `parallel` vectors of `ops` at a time while the data
-// lasts (or half as many once, for shorter data), then single vectors, then
-// 16-byte lanes, reduces the last lane to the register and finishes the
-// last few bytes.
-//
-// ops supplies vector, load, load_seeded (the register enters the first 32
-// bits of the data), broadcast (multipliers in every 128-bit lane), fold
-// (lanes * x^d + next), narrow (folds the 128-bit lanes of one vector into a
-// single lane), and lane_ops: the same operations on a single 128-bit lane,
-// plus reduce(lane), the register v * x^32 mod P that the lane leaves, and
-// rest(reg, data, size), which advances the register over fewer than 16
-// bytes. lane_ops may also supply fold_tail(lane, data, size): the lane
-// that stands for the lane followed by the 1 to 15 bytes at data, which may
-// read the 16 bytes that end where those do; the last bytes then take that
-// instead of rest, which is left to data shorter than 16 bytes.
-template <class ops, std::size_t parallel>
+// lasts, takes what is left in groups of fewer vectors and lanes (see the
+// top), reduces the last lane to the register and finishes the last few
+// bytes. Shorter data starts with the widest group that it fills.
+template <kernel_operations ops, std::size_t parallel>
 std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
-    using lane_ops = typename ops::lane_ops;
+    using lane_ops = lane_ops_t<ops>;
     using vector = typename ops::vector;
     using lane_vector = typename lane_ops::vector;
-    constexpr std::size_t WIDTH = sizeof(vector);
-    constexpr std::size_t STRIDE = WIDTH * parallel;
-    static_assert(parallel >= 4);
+    constexpr std::size_t STRIDE = WIDTH<ops> * parallel;
+    constexpr std::size_t LANES_PER_VECTOR = WIDTH<ops> / 16;
+    static_assert(parallel >= 2 && std::has_single_bit(parallel));
 
     if (size < 16) {
-        return lane_ops::rest(reg, data, size);
+        return rest<lane_ops>(reg, data, size);
     }
     lane_vector lane;
-    if (size >= WIDTH) {
-        const vector by_width = ops::broadcast(FOLD_BY_BITS<8 * WIDTH>);
+    if (size >= WIDTH<ops>) {
         vector folded;
         if (size >= STRIDE) {
             lane_array<ops, parallel> lanes = load_lanes<ops>(data, reg, std::make_index_sequence<parallel>());
@@ -165,32 +324,22 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
             for (; size >= STRIDE; data += STRIDE, size -= STRIDE) {
                 fold_lanes<ops>(lanes, by_stride, data, std::make_index_sequence<parallel>());
             }
-            folded = join_lanes<ops, parallel>(lanes, std::make_index_sequence<parallel - 1>());
-        } else if (size >= STRIDE / 2) {
-            // Short data starts with half the lanes, joined at once, rather
-            // than one vector after another, each waiting on the last.
-            constexpr std::size_t HALF = parallel / 2;
-            lane_array<ops, HALF> lanes = load_lanes<ops>(data, reg, std::make_index_sequence<HALF>());
-            folded = join_lanes<ops, HALF>(lanes, std::make_index_sequence<HALF - 1>());
-            data += WIDTH * HALF;
-            size -= WIDTH * HALF;
+            folded = join_lanes<ops, parallel>(lanes, data, size);
         } else {
-            folded = ops::load_seeded(data, reg);
-            data += WIDTH;
-            size -= WIDTH;
+            folded = fold_short<ops, parallel / 2>(reg, data, size);
         }
-        for (; size >= WIDTH; data += WIDTH, size -= WIDTH) {
-            folded = ops::fold(folded, by_width, ops::load(data));
-        }
-        lane = ops::narrow(folded);
+        data += size / WIDTH<ops> * WIDTH<ops>;
+        size %= WIDTH<ops>;
+        lane = narrow<ops>(folded);
     } else {
         lane = lane_ops::load_seeded(data, reg);
         data += 16;
         size -= 16;
     }
-    const lane_vector by_one_lane = lane_ops::broadcast(FOLD_BY_BITS<128>);
-    for (; size >= 16; data += 16, size -= 16) {
-        lane = lane_ops::fold(lane, by_one_lane, lane_ops::load(data));
+    if constexpr (LANES_PER_VECTOR > 1) {
+        lane = append_lanes<lane_ops>(lane, data, size / 16, std::make_index_sequence<LANES_PER_VECTOR - 1>());
+        data += size / 16 * 16;
+        size %= 16;
     }
     if constexpr (folds_tail<lane_ops>) {
         if (size > 0) {
@@ -198,7 +347,7 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
         }
         return lane_ops::reduce(lane);
     } else {
-        return lane_ops::rest(lane_ops::reduce(lane), data, size);
+        return rest<lane_ops>(lane_ops::reduce(lane), data, size);
     }
 }
 

@@ -14,7 +14,7 @@ struct ymm_ops {
     {
         return _mm256_xor_si256(load(data), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(reg))));
     }
-    static vector broadcast(fold_multipliers k) { return _mm256_broadcastsi128_si256(multipliers_128(k)); }
+    static vector broadcast(fold_multipliers k) { return _mm256_broadcastsi128_si256(xmm_ops::broadcast(k)); }
     static vector fold(vector lanes, vector multipliers, vector next)
     {
         vector first = _mm256_clmulepi64_epi128(lanes, multipliers, 0x00);
@@ -23,8 +23,8 @@ struct ymm_ops {
     }
     static __m128i narrow(vector lanes)
     {
-        return fold_128(_mm256_castsi256_si128(lanes), multipliers_128(FOLD_BY_BITS<128>),
-                        _mm256_extracti128_si256(lanes, 1));
+        return xmm_ops::fold(_mm256_castsi256_si128(lanes), xmm_ops::broadcast(FOLD_BY_BITS<128>),
+                             _mm256_extracti128_si256(lanes, 1));
     }
 };
 

@@ -38,9 +38,9 @@ struct zmm_ops {
     static __m128i narrow(vector lanes)
     {
         __m128i last = lane<3>(lanes);
-        last = fold_128(lane<2>(lanes), multipliers_128(FOLD_BY_BITS<128>), last);
-        last = fold_128(lane<1>(lanes), multipliers_128(FOLD_BY_BITS<256>), last);
-        return fold_128(lane<0>(lanes), multipliers_128(FOLD_BY_BITS<384>), last);
+        last = xmm_ops::fold(lane<2>(lanes), xmm_ops::broadcast(FOLD_BY_BITS<128>), last);
+        last = xmm_ops::fold(lane<1>(lanes), xmm_ops::broadcast(FOLD_BY_BITS<256>), last);
+        return xmm_ops::fold(lane<0>(lanes), xmm_ops::broadcast(FOLD_BY_BITS<384>), last);
     }
 };
 
