@@ -54,6 +54,16 @@
 //     the product's terms from x^64 up, bits 0 to 31 of its 96-bit frame.
 //     T + q * P has degree below 32: it is T mod P, the register, in bits
 //     32 to 63.
+// Where a multiply takes whole 64-bit halves (the x86 kernels), S goes to
+// 32 bits at once, with one multiply fewer:
+//   96 -> 32 bits, Barrett: for S = a * x^32 + b (a its bits 0 to 63),
+//     q = floor(S / P) = floor(a * floor(x^96 / P) / x^64), as above. The
+//     quotient has degree 64; its constant term adds to a * floor(x^96 / P)
+//     only below x^64, so it is left out, and x^64 down to x^1 fill a 64-bit
+//     multiplier whose product with a holds q in bits 0 to 63 of its 128-bit
+//     frame. q times P's 33 bits lands in S's frame, and S + q * P has
+//     nothing left in bits 64 to 95 but S mod P, the register: q * x^32
+//     adds only to bits 0 to 63.
 // Each instruction set says where its lanes keep these bits.
 #pragma once
 
@@ -85,7 +95,9 @@ template <unsigned bits> constexpr fold_multipliers FOLD_BY_BITS = {x_pow_mod_p(
 // last step (CRC32_POLYNOMIAL_33).
 constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
 constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
-constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_64_div_p();
+constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_div_p(64);
+// Without its constant term, bit 64, which 64 bits do not hold.
+constexpr std::uint64_t FLOOR_X_POW_96_DIV_P = floor_x_pow_div_p(96);
 
 // The vector operations that a kernel supplies: vector, load, load_seeded
 // (the register enters the first 32 bits of the data), broadcast
@@ -290,10 +302,11 @@ template <class lane_ops, std::size_t... counts>
                                                                      const unsigned char* data, std::size_t count,
                                                                      std::index_sequence<counts...> /*counts less one*/)
 {
-    ((count == counts + 1 ? (lane = append_lanes<lane_ops>(lane, data, std::make_index_sequence<counts>()), true)
-                          : false) ||
+    typename lane_ops::vector joined = lane;
+    ((count == counts + 1 ? void(joined = append_lanes<lane_ops>(lane, data, std::make_index_sequence<counts>()))
+                          : void()),
      ...);
-    return lane;
+    return joined;
 }
 
 // The kernel: folds `parallel` vectors of `ops` at a time while the data

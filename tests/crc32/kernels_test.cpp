@@ -262,4 +262,16 @@ TEST(Crc32Powers, BarrettQuotientDividesXPow64)
     EXPECT_EQ(rest, wide_polynomial().set(64));
 }
 
+// The quotient of x^96 has degree 64 and comes without its constant term,
+// which the reduction has no use for: x^96 + (the quotient less 1) * P
+// keeps no term above x^32, and the quotient's top term is x^64.
+TEST(Crc32Powers, BarrettQuotientDividesXPow96)
+{
+    constexpr std::uint64_t quotient = FLOOR_X_POW_96_DIV_P;
+    const wide_polynomial p = plain_order(CRC32_POLYNOMIAL_33, 33);
+    EXPECT_EQ(quotient & 1, 1u);
+    wide_polynomial rest = carry_less_product(plain_order(quotient, 64) << 1, p) ^ wide_polynomial().set(96);
+    EXPECT_EQ(rest >> 33, wide_polynomial()) << rest;
+}
+
 } // namespace

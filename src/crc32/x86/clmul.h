@@ -5,9 +5,9 @@
 //
 // A lane holds its 128 bits as fold.h numbers them: bit k of the register
 // is bit k of its frame, bits 0 to 63 in the low quadword. The steps of the
-// reduction keep their frames at the low end of the register (S in s96, T
-// in t64), so that s is S's low 32 bits and t what shifting S down by 4
-// bytes leaves, and the register comes out in bits 32 to 63 of the last.
+// reduction keep S at the low end of the register (s96), so that a is its
+// low quadword, and the register comes out in bits 64 to 95, its third
+// 32-bit word.
 #pragma once
 
 #include <immintrin.h>
@@ -54,22 +54,18 @@ struct xmm_ops {
         return _mm_xor_si128(_mm_xor_si128(first, second), next);
     }
 
-    // The register that the 128 bits of lane leave, in the three steps that
-    // fold.h derives.
+    // The register that the 128 bits of lane leave, in the two steps that
+    // fold.h derives for whole halves.
     static std::uint32_t reduce(vector lane)
     {
-        const __m128i low_32_bits = _mm_set_epi64x(0, 0xFFFFFFFF);
-        const __m128i shrink =
-            _mm_set_epi64x(static_cast<long long>(X_POW_63_MOD_P), static_cast<long long>(X_POW_95_MOD_P));
+        const __m128i shrink = _mm_set_epi64x(0, static_cast<long long>(X_POW_95_MOD_P));
         const __m128i barrett =
-            _mm_set_epi64x(static_cast<long long>(CRC32_POLYNOMIAL_33), static_cast<long long>(FLOOR_X_POW_64_DIV_P));
+            _mm_set_epi64x(static_cast<long long>(CRC32_POLYNOMIAL_33), static_cast<long long>(FLOOR_X_POW_96_DIV_P));
 
         __m128i s96 = _mm_xor_si128(_mm_clmulepi64_si128(lane, shrink, 0x00), _mm_srli_si128(lane, 8));
-        __m128i s = _mm_and_si128(s96, low_32_bits);
-        __m128i t64 = _mm_xor_si128(_mm_clmulepi64_si128(s, shrink, 0x10), _mm_srli_si128(s96, 4));
-        __m128i q = _mm_and_si128(_mm_clmulepi64_si128(t64, barrett, 0x00), low_32_bits);
+        __m128i q = _mm_clmulepi64_si128(s96, barrett, 0x00);
         __m128i q_times_p = _mm_clmulepi64_si128(q, barrett, 0x10);
-        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(t64, q_times_p), 4)));
+        return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(s96, q_times_p), 2));
     }
 
     // The lane that stands for lane followed by the size bytes at data, 1

@@ -24,7 +24,10 @@ struct zmm_ops {
     {
         vector first = _mm512_clmulepi64_epi128(lanes, multipliers, 0x00);
         vector second = _mm512_clmulepi64_epi128(lanes, multipliers, 0x11);
-        return _mm512_ternarylogic_epi64(first, second, next, 0x96); // first ^ second ^ next
+        // next ^ first ^ second, next first: GCC 12 then writes each
+        // result over the lane it folds, where the other orders cost a
+        // register copy for each lane of the main loop.
+        return _mm512_ternarylogic_epi64(next, first, second, 0x96);
     }
     // The zeroing form of the extract, because GCC 12 takes the undefined
     // value that the plain form (and the cast to 128 bits) passes through
