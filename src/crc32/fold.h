@@ -37,33 +37,23 @@
 // The reduction, for the instruction sets that have no CRC-32 instruction to
 // finish with. Each step below writes a value of degree below n in an n-bit
 // frame whose bit k is the coefficient of x^(n-1-k), as the lane holds its
-// 128 bits; a product of a 64-bit half and a 32-bit constant fills bits 0 to
-// 94 of such a frame, and a 32-bit value times a 32-bit constant bits 0 to
-// 62, each standing for one degree more than the frame gives it.
+// 128 bits; a product of two 64-bit halves fills bits 0 to 126 of the
+// 128-bit frame, and one of a 64-bit half and a 32-bit constant bits 0 to
+// 94 of the 96-bit frame, each standing for one degree more than the frame
+// gives it.
 //   128 -> 96 bits: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
 //     In the 96-bit frame the product h * c stands for h * c * x, so c is
 //     x^95 mod P; l * x^32 is l itself in bits 0 to 63. Their sum is S.
-//   96 -> 64 bits: S = s * x^64 + t, s its bits 0 to 31 and t its bits 32 to
-//     95. s * x^64 becomes s * (x^64 mod P), whose product in the 64-bit
-//     frame again stands for one degree more, so x^63 mod P; t moves down to
-//     bits 0 to 63. Their sum is T.
-//   64 -> 32 bits, Barrett: for T = a * x^32 + b (a its bits 0 to 31),
-//     q = floor(T / P) = floor(a * floor(x^64 / P) / x^32), exactly, since
-//     no carries spoil the estimate over GF(2); b adds to T * floor(x^64 / P)
-//     only below x^64, so the whole of T may enter the multiply, and q is
-//     the product's terms from x^64 up, bits 0 to 31 of its 96-bit frame.
-//     T + q * P has degree below 32: it is T mod P, the register, in bits
-//     32 to 63.
-// Where a multiply takes whole 64-bit halves (the x86 kernels), S goes to
-// 32 bits at once, with one multiply fewer:
 //   96 -> 32 bits, Barrett: for S = a * x^32 + b (a its bits 0 to 63),
-//     q = floor(S / P) = floor(a * floor(x^96 / P) / x^64), as above. The
-//     quotient has degree 64; its constant term adds to a * floor(x^96 / P)
-//     only below x^64, so it is left out, and x^64 down to x^1 fill a 64-bit
-//     multiplier whose product with a holds q in bits 0 to 63 of its 128-bit
-//     frame. q times P's 33 bits lands in S's frame, and S + q * P has
-//     nothing left in bits 64 to 95 but S mod P, the register: q * x^32
-//     adds only to bits 0 to 63.
+//     q = floor(S / P) = floor(a * floor(x^96 / P) / x^64), exactly:
+//     S * x^64 = a * floor(x^96 / P) * P + a * (x^96 mod P) + b * x^64, and
+//     the last two, of degree below 96, leave a quotient of degree below 64,
+//     nothing from x^64 up. The quotient has degree 64; its constant term
+//     adds to a * floor(x^96 / P) only below x^64, so it is left out, and
+//     x^64 down to x^1 fill a 64-bit multiplier whose product with a holds
+//     q in bits 0 to 63 of its 128-bit frame. q times P's 33 bits lands in
+//     S's frame, and S + q * P has nothing left in bits 64 to 95 but S mod P,
+//     the register: q * x^32 adds only to bits 0 to 63.
 // Each instruction set says where its lanes keep these bits.
 #pragma once
 
@@ -94,9 +84,8 @@ template <unsigned bits> constexpr fold_multipliers FOLD_BY_BITS = {x_pow_mod_p(
 // The multipliers of the reduction, derived at the top, and P itself for its
 // last step (CRC32_POLYNOMIAL_33).
 constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
-constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
-constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_div_p(64);
-// Without its constant term, bit 64, which 64 bits do not hold.
+// floor(x^96 / P) without its constant term, bit 64, which 64 bits do not
+// hold.
 constexpr std::uint64_t FLOOR_X_POW_96_DIV_P = floor_x_pow_div_p(96);
 
 // The vector operations that a kernel supplies: vector, load, load_seeded

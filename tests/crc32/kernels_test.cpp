@@ -238,7 +238,7 @@ TEST(Crc32Powers, FoldingConstantsMatchTheShiftRegister)
         std::uint32_t derived;
     };
     constexpr power_case cases[] = {
-        {63, X_POW_63_MOD_P},
+        {63, x_pow_mod_p(63)},
         {95, X_POW_95_MOD_P},
         {128 - 33, x_pow_mod_p(128 - 33)},
         {128 + 31, x_pow_mod_p(128 + 31)},
@@ -254,7 +254,7 @@ TEST(Crc32Powers, FoldingConstantsMatchTheShiftRegister)
 
 TEST(Crc32Powers, BarrettQuotientDividesXPow64)
 {
-    constexpr std::uint64_t quotient = FLOOR_X_POW_64_DIV_P;
+    constexpr std::uint64_t quotient = floor_x_pow_div_p(64);
     const wide_polynomial p = plain_order(CRC32_POLYNOMIAL_33, 33);
     EXPECT_EQ(p.to_ullong(), 0x104C11DB7u); // P as it is usually written
     // x^64 = quotient * P + (x^64 mod P), the remainder of degree below 32.

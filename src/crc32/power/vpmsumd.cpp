@@ -14,11 +14,11 @@
 // time.
 //
 // In the reduction, multiplying a half by the constant 1 places it unchanged
-// in bits 0 to 63, which lets each step take one VPMSUMD for its product
-// and its addition: S = (h * x^95 mod P) + (l * 1), multipliers
-// {x^95 mod P, 1}; a permutation sets s alone in element 0 and t in element
-// 1, and T = (s * x^63 mod P) + (t * 1). The register comes out in bits 32
-// to 63, word 1 of the last vector.
+// in bits 0 to 63, and by 0 leaves it out, so that each step is one VPMSUMD:
+// S = (h * x^95 mod P) + (l * 1), multipliers {x^95 mod P, 1}; q = a times
+// the quotient, multipliers {floor(x^96 / P), 0}, which take a, S's
+// element 0, alone; then q * P + S, P in element 0 again. The register
+// comes out in bits 64 to 95, word 2 of the last vector.
 #include <altivec.h>
 
 #include "fold.h"
@@ -50,25 +50,18 @@ struct vsx_ops {
         return vec_xor(multiply_sum(lanes, multipliers), next);
     }
 
-    // The register that the 128 bits of lane leave, in the three steps that
+    // The register that the 128 bits of lane leave, in the two steps that
     // fold.h derives.
     static std::uint32_t reduce(vector lane)
     {
-        const u64x2 shrink_to_96 = {X_POW_95_MOD_P, 1};
-        const u64x2 shrink_to_64 = {X_POW_63_MOD_P, 1};
-        const u64x2 quotient = {FLOOR_X_POW_64_DIV_P, 0};
+        const u64x2 shrink = {X_POW_95_MOD_P, 1};
+        const u64x2 quotient = {FLOOR_X_POW_96_DIV_P, 0};
         const u64x2 polynomial = {CRC32_POLYNOMIAL_33, 0};
-        const u64x2 low_32_bits = {0xFFFFFFFF, 0};
-        // Bytes 0 to 3 of S, four zero bytes of the second operand, then
-        // bytes 4 to 11 of S.
-        const u8x16 split_s_from_t = {0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 8, 9, 10, 11};
-        const u64x2 zero = {0, 0};
 
-        u64x2 s = multiply_sum(lane, shrink_to_96);
-        u64x2 t = multiply_sum(vec_perm(s, zero, split_s_from_t), shrink_to_64);
-        u64x2 q = vec_and(multiply_sum(t, quotient), low_32_bits);
-        u64x2 r = vec_xor(multiply_sum(q, polynomial), t);
-        return vec_extract(reinterpret_cast<u32x4>(r), 1);
+        u64x2 s = multiply_sum(lane, shrink);
+        u64x2 q = multiply_sum(s, quotient);
+        u64x2 r = vec_xor(multiply_sum(q, polynomial), s);
+        return vec_extract(reinterpret_cast<u32x4>(r), 2);
     }
 
     // The lane that stands for lane followed by the size bytes at data, 1

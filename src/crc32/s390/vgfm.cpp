@@ -22,11 +22,12 @@
 // a time.
 //
 // In the reduction, multiplying a half by the constant 1 places it unchanged
-// in bits 0 to 63, which lets each step take one multiply for its product
-// and its addition: S = (l * 1) + (h * x^95 mod P), multipliers
-// {1, x^95 mod P}; a permutation sets t in element 0 and s alone in element
-// 1, and T = (t * 1) + (s * x^63 mod P). The register comes out in bits 32
-// to 63, word 2 of the last vector counted from the top.
+// in bits 0 to 63, and by 0 leaves it out, so that each step is one
+// multiply: S = (l * 1) + (h * x^95 mod P), multipliers {1, x^95 mod P};
+// q = a times the quotient, multipliers {0, floor(x^96 / P)}, which take a,
+// S's element 1, alone; then q * P + S in one VGFMA, P in element 1 again.
+// The register comes out in bits 64 to 95, word 1 of the last vector
+// counted from the top.
 #include <vecintrin.h>
 
 #include "fold.h"
@@ -71,25 +72,18 @@ struct vx_ops {
         return multiply_sum_add(lanes, multipliers, next);
     }
 
-    // The register that the 128 bits of lane leave, in the three steps that
+    // The register that the 128 bits of lane leave, in the two steps that
     // fold.h derives.
     static std::uint32_t reduce(vector lane)
     {
-        const u64x2 shrink_to_96 = {1, X_POW_95_MOD_P};
-        const u64x2 shrink_to_64 = {1, X_POW_63_MOD_P};
-        const u64x2 quotient = {0, FLOOR_X_POW_64_DIV_P};
+        const u64x2 shrink = {1, X_POW_95_MOD_P};
+        const u64x2 quotient = {0, FLOOR_X_POW_96_DIV_P};
         const u64x2 polynomial = {0, CRC32_POLYNOMIAL_33};
-        const u64x2 low_32_bits = {0, 0xFFFFFFFF};
-        // Bytes 4 to 11 of S, four zero bytes of the second operand, then
-        // bytes 12 to 15 of S, counted from the top.
-        const u8x16 split_t_from_s = {4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 12, 13, 14, 15};
-        const u64x2 zero = {0, 0};
 
-        u64x2 s = multiply_sum(lane, shrink_to_96);
-        u64x2 t = multiply_sum(vec_perm(s, zero, split_t_from_s), shrink_to_64);
-        u64x2 q = vec_and(multiply_sum(t, quotient), low_32_bits);
-        u64x2 r = multiply_sum_add(q, polynomial, t);
-        return vec_extract(reinterpret_cast<u32x4>(r), 2);
+        u64x2 s = multiply_sum(lane, shrink);
+        u64x2 q = multiply_sum(s, quotient);
+        u64x2 r = multiply_sum_add(q, polynomial, s);
+        return vec_extract(reinterpret_cast<u32x4>(r), 1);
     }
 
     // The lane that stands for lane followed by the size bytes at data, 1
