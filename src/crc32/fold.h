@@ -141,22 +141,27 @@ struct lane_ops_of<ops> {
 template <class ops> using lane_ops_t = typename lane_ops_of<ops>::type;
 
 // A kernel's operations: single lanes, or wider vectors with lane_ops and
-// narrow(lanes), which folds the 128-bit lanes of one vector into one.
+// lane<index>(lanes), the 128-bit lane of that index (0 the first in the
+// data).
 template <class ops>
 concept kernel_operations = folding_operations<ops> && lane_operations<lane_ops_t<ops>> &&
     (std::same_as<lane_ops_t<ops>, ops> || requires(typename ops::vector lanes) {
         {
-            ops::narrow(lanes)
+            ops::template lane<0>(lanes)
             } -> std::same_as<typename lane_ops_t<ops>::vector>;
     });
 
-// A vector of one lane is already narrow.
-template <class ops> typename lane_ops_t<ops>::vector narrow(typename ops::vector lanes)
+template <class ops> constexpr std::size_t WIDTH = sizeof(typename ops::vector);
+template <class ops> constexpr std::size_t LANES = WIDTH<ops> / 16;
+
+// A vector of one lane is that lane.
+template <class ops, std::size_t index>
+[[gnu::always_inline]] inline typename lane_ops_t<ops>::vector lane_of(typename ops::vector lanes)
 {
     if constexpr (std::same_as<lane_ops_t<ops>, ops>) {
         return lanes;
     } else {
-        return ops::narrow(lanes);
+        return ops::template lane<index>(lanes);
     }
 }
 
@@ -176,8 +181,6 @@ concept folds_tail = requires(typename lane_ops::vector lane, const unsigned cha
         lane_ops::fold_tail(lane, data, size)
         } -> std::same_as<typename lane_ops::vector>;
 };
-
-template <class ops> constexpr std::size_t WIDTH = sizeof(typename ops::vector);
 
 // The lanes of the main loop are an array indexed only by constants, each
 // operation written once per lane by a fold expression over an index
@@ -268,34 +271,62 @@ template <class ops, std::size_t count>
                                   data + count * WIDTH<ops>, size - count * WIDTH<ops>);
 }
 
-// lane followed by the 16-byte lanes at data, as many as earlier holds
-// indices and one more, each carried to the end by its own distance.
-template <class lane_ops, std::size_t... earlier>
-[[gnu::always_inline]] inline typename lane_ops::vector
-append_lanes(typename lane_ops::vector lane, const unsigned char* data,
-             std::index_sequence<earlier...> /*all but the last*/)
+// A run of 16-byte lanes, lane_at(std::integral_constant<std::size_t, i>())
+// for i up to the number of indices in earlier, folded into the last, each
+// carried to the end by its own distance, so that no multiply waits on
+// another.
+template <class lane_ops, class lane_source, std::size_t... earlier>
+[[gnu::always_inline]] inline typename lane_ops::vector join_run(lane_source lane_at,
+                                                                 std::index_sequence<earlier...> /*all but the last*/)
 {
     constexpr std::size_t LAST = sizeof...(earlier);
-    typename lane_ops::vector joined =
-        lane_ops::fold(lane, lane_ops::broadcast(FOLD_BY_BITS<128 * (LAST + 1)>), lane_ops::load(data + 16 * LAST));
-    ((joined = lane_ops::fold(lane_ops::load(data + 16 * earlier),
-                              lane_ops::broadcast(FOLD_BY_BITS<128 * (LAST - earlier)>), joined)),
+    typename lane_ops::vector joined = lane_at(std::integral_constant<std::size_t, LAST>());
+    // The first lane last, since it alone waits on the register where the
+    // data is short.
+    ((joined = lane_ops::fold(lane_at(std::integral_constant<std::size_t, LAST - 1 - earlier>()),
+                              lane_ops::broadcast(FOLD_BY_BITS<128 * (1 + earlier)>), joined)),
      ...);
     return joined;
 }
 
-// lane followed by the count lanes at data, fewer than the lanes of a
-// vector; one case for each count, since each takes its own distances.
-template <class lane_ops, std::size_t... counts>
-[[gnu::always_inline]] inline typename lane_ops::vector append_lanes(typename lane_ops::vector lane,
-                                                                     const unsigned char* data, std::size_t count,
-                                                                     std::index_sequence<counts...> /*counts less one*/)
+// The lanes of `lanes` followed by the `count` lanes at data, fewer than a
+// vector holds, as one lane; a case for each count, since each takes its
+// own distances.
+template <class ops, std::size_t lanes_after = 0>
+[[gnu::always_inline]] inline typename lane_ops_t<ops>::vector narrow_onto(typename ops::vector lanes,
+                                                                           const unsigned char* data, std::size_t count)
 {
-    typename lane_ops::vector joined = lane;
-    ((count == counts + 1 ? void(joined = append_lanes<lane_ops>(lane, data, std::make_index_sequence<counts>()))
-                          : void()),
-     ...);
-    return joined;
+    if constexpr (lanes_after + 1 < LANES<ops>) {
+        if (count != lanes_after) {
+            return narrow_onto<ops, lanes_after + 1>(lanes, data, count);
+        }
+    }
+    auto lane_at = [&](auto index) {
+        if constexpr (index < LANES<ops>) {
+            return lane_of<ops, index>(lanes);
+        } else {
+            return lane_ops_t<ops>::load(data + 16 * (index - LANES<ops>));
+        }
+    };
+    return join_run<lane_ops_t<ops>>(lane_at, std::make_index_sequence<LANES<ops> - 1 + lanes_after>());
+}
+
+// Data of 16 bytes to a vector of `ops`, the register entering the first
+// lane, as one lane; a case for each count of lanes after the first.
+template <class ops, std::size_t lanes_after = 0>
+[[gnu::always_inline]] inline typename lane_ops_t<ops>::vector
+fold_lanes_short(std::uint32_t reg, const unsigned char* data, std::size_t count)
+{
+    using lane_ops = lane_ops_t<ops>;
+    if constexpr (lanes_after + 2 < LANES<ops>) {
+        if (count != lanes_after) {
+            return fold_lanes_short<ops, lanes_after + 1>(reg, data, count);
+        }
+    }
+    auto lane_at = [&](auto index) {
+        return index == 0 ? lane_ops::load_seeded(data, reg) : lane_ops::load(data + 16 * index);
+    };
+    return join_run<lane_ops>(lane_at, std::make_index_sequence<lanes_after>());
 }
 
 // The kernel: folds `parallel` vectors of `ops` at a time while the data
@@ -309,7 +340,6 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
     using vector = typename ops::vector;
     using lane_vector = typename lane_ops::vector;
     constexpr std::size_t STRIDE = WIDTH<ops> * parallel;
-    constexpr std::size_t LANES_PER_VECTOR = WIDTH<ops> / 16;
     static_assert(parallel >= 2 && std::has_single_bit(parallel));
 
     if (size < 16) {
@@ -332,17 +362,13 @@ std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size
         }
         data += size / WIDTH<ops> * WIDTH<ops>;
         size %= WIDTH<ops>;
-        lane = narrow<ops>(folded);
+        lane = narrow_onto<ops>(folded, data, size / 16);
     } else {
-        lane = lane_ops::load_seeded(data, reg);
-        data += 16;
-        size -= 16;
+        // Shorter than a vector, which only a vector of several lanes is.
+        lane = fold_lanes_short<ops>(reg, data, size / 16 - 1);
     }
-    if constexpr (LANES_PER_VECTOR > 1) {
-        lane = append_lanes<lane_ops>(lane, data, size / 16, std::make_index_sequence<LANES_PER_VECTOR - 1>());
-        data += size / 16 * 16;
-        size %= 16;
-    }
+    data += size / 16 * 16;
+    size %= 16;
     if constexpr (folds_tail<lane_ops>) {
         if (size > 0) {
             lane = lane_ops::fold_tail(lane, data, size);

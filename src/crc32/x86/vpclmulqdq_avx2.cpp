@@ -21,10 +21,9 @@ struct ymm_ops {
         vector second = _mm256_clmulepi64_epi128(lanes, multipliers, 0x11);
         return _mm256_xor_si256(_mm256_xor_si256(first, second), next);
     }
-    static __m128i narrow(vector lanes)
+    template <int index> static __m128i lane(vector lanes)
     {
-        return xmm_ops::fold(_mm256_castsi256_si128(lanes), xmm_ops::broadcast(FOLD_BY_BITS<128>),
-                             _mm256_extracti128_si256(lanes, 1));
+        return index == 0 ? _mm256_castsi256_si128(lanes) : _mm256_extracti128_si256(lanes, 1);
     }
 };
 

@@ -36,15 +36,6 @@ struct zmm_ops {
     {
         return _mm512_maskz_extracti32x4_epi32(0xF, lanes, index);
     }
-    // Each lane is carried to the end at once, so that the three multiplies
-    // do not wait on one another.
-    static __m128i narrow(vector lanes)
-    {
-        __m128i last = lane<3>(lanes);
-        last = xmm_ops::fold(lane<2>(lanes), xmm_ops::broadcast(FOLD_BY_BITS<128>), last);
-        last = xmm_ops::fold(lane<1>(lanes), xmm_ops::broadcast(FOLD_BY_BITS<256>), last);
-        return xmm_ops::fold(lane<0>(lanes), xmm_ops::broadcast(FOLD_BY_BITS<384>), last);
-    }
 };
 
 } // namespace
