@@ -125,45 +125,41 @@ concept lane_operations = folding_operations<ops> && requires(typename ops::vect
         } -> std::same_as<std::uint32_t>;
 };
 
-// The single-lane operations of ops: its lane_ops where its vectors hold
-// several lanes, else ops itself.
+// Operations on vectors of several lanes, with half_ops, those of vectors
+// half as wide, and half<index>(lanes), the half of that index (0 the first
+// in the data).
+template <class ops>
+concept halving_operations = folding_operations<ops> && requires(typename ops::vector lanes)
+{
+    typename ops::half_ops;
+    {
+        ops::template half<0>(lanes)
+        } -> std::same_as<typename ops::half_ops::vector>;
+};
+
+template <class ops> constexpr std::size_t WIDTH = sizeof(typename ops::vector);
+
+// Whether ops are a kernel's: single lanes, or vectors that halve down to
+// them.
+template <class ops> constexpr bool halve_to_lanes()
+{
+    if constexpr (halving_operations<ops>) {
+        return 2 * WIDTH<typename ops::half_ops> == WIDTH<ops> && halve_to_lanes<typename ops::half_ops>();
+    } else {
+        return lane_operations<ops> && WIDTH<ops> == 16;
+    }
+}
+template <class ops>
+concept kernel_operations = halve_to_lanes<ops>();
+
+// The single-lane operations that ops halve down to.
 template <class ops> struct lane_ops_of {
     using type = ops;
 };
-template <class ops>
-requires requires
-{
-    typename ops::lane_ops;
-}
-struct lane_ops_of<ops> {
-    using type = typename ops::lane_ops;
+template <halving_operations ops> struct lane_ops_of<ops> {
+    using type = typename lane_ops_of<typename ops::half_ops>::type;
 };
 template <class ops> using lane_ops_t = typename lane_ops_of<ops>::type;
-
-// A kernel's operations: single lanes, or wider vectors with lane_ops and
-// lane<index>(lanes), the 128-bit lane of that index (0 the first in the
-// data).
-template <class ops>
-concept kernel_operations = folding_operations<ops> && lane_operations<lane_ops_t<ops>> &&
-    (std::same_as<lane_ops_t<ops>, ops> || requires(typename ops::vector lanes) {
-        {
-            ops::template lane<0>(lanes)
-            } -> std::same_as<typename lane_ops_t<ops>::vector>;
-    });
-
-template <class ops> constexpr std::size_t WIDTH = sizeof(typename ops::vector);
-template <class ops> constexpr std::size_t LANES = WIDTH<ops> / 16;
-
-// A vector of one lane is that lane.
-template <class ops, std::size_t index>
-[[gnu::always_inline]] inline typename lane_ops_t<ops>::vector lane_of(typename ops::vector lanes)
-{
-    if constexpr (std::same_as<lane_ops_t<ops>, ops>) {
-        return lanes;
-    } else {
-        return ops::template lane<index>(lanes);
-    }
-}
 
 template <class lane_ops> std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
@@ -271,112 +267,79 @@ template <class ops, std::size_t count>
                                   data + count * WIDTH<ops>, size - count * WIDTH<ops>);
 }
 
-// A run of 16-byte lanes, lane_at(std::integral_constant<std::size_t, i>())
-// for i up to the number of indices in earlier, folded into the last, each
-// carried to the end by its own distance, so that no multiply waits on
-// another.
-template <class lane_ops, class lane_source, std::size_t... earlier>
-[[gnu::always_inline]] inline typename lane_ops::vector join_run(lane_source lane_at,
-                                                                 std::index_sequence<earlier...> /*all but the last*/)
+// The vector that stands for `lanes` and the data at data, fewer bytes
+// than a vector: its halves and, where the data fills one, a half as wide
+// after them, joined like lanes, down to a single lane; the last 1 to 15
+// bytes then join it, and the lane leaves the register.
+template <class ops>
+[[gnu::always_inline]] inline std::uint32_t finish_crc32(typename ops::vector lanes, const unsigned char* data,
+                                                         std::size_t size)
 {
-    constexpr std::size_t LAST = sizeof...(earlier);
-    typename lane_ops::vector joined = lane_at(std::integral_constant<std::size_t, LAST>());
-    // The first lane last, since it alone waits on the register where the
-    // data is short.
-    ((joined = lane_ops::fold(lane_at(std::integral_constant<std::size_t, LAST - 1 - earlier>()),
-                              lane_ops::broadcast(FOLD_BY_BITS<128 * (1 + earlier)>), joined)),
-     ...);
-    return joined;
+    if constexpr (halving_operations<ops>) {
+        using half_ops = typename ops::half_ops;
+        const lane_array<half_ops, 2> halves = {{ops::template half<0>(lanes), ops::template half<1>(lanes)}};
+        typename half_ops::vector joined = join_lanes<half_ops, 2>(halves, data, size);
+        std::size_t used = size / WIDTH<half_ops> * WIDTH<half_ops>;
+        return finish_crc32<half_ops>(joined, data + used, size - used);
+    } else if constexpr (folds_tail<ops>) {
+        if (size > 0) {
+            lanes = ops::fold_tail(lanes, data, size);
+        }
+        return ops::reduce(lanes);
+    } else {
+        return rest<ops>(ops::reduce(lanes), data, size);
+    }
 }
 
-// The lanes of `lanes` followed by the `count` lanes at data, fewer than a
-// vector holds, as one lane; a case for each count, since each takes its
-// own distances.
-template <class ops, std::size_t lanes_after = 0>
-[[gnu::always_inline]] inline typename lane_ops_t<ops>::vector narrow_onto(typename ops::vector lanes,
-                                                                           const unsigned char* data, std::size_t count)
+// Data of 16 bytes or more but shorter than two vectors of `ops`: a vector
+// of the widest ops that the data fills, and what follows, as above.
+template <class ops>
+[[gnu::always_inline]] inline std::uint32_t fold_short_crc32(std::uint32_t reg, const unsigned char* data,
+                                                             std::size_t size)
 {
-    if constexpr (lanes_after + 1 < LANES<ops>) {
-        if (count != lanes_after) {
-            return narrow_onto<ops, lanes_after + 1>(lanes, data, count);
+    if constexpr (halving_operations<ops>) {
+        if (size < WIDTH<ops>) {
+            return fold_short_crc32<typename ops::half_ops>(reg, data, size);
         }
     }
-    auto lane_at = [&](auto index) {
-        if constexpr (index < LANES<ops>) {
-            return lane_of<ops, index>(lanes);
-        } else {
-            return lane_ops_t<ops>::load(data + 16 * (index - LANES<ops>));
-        }
-    };
-    return join_run<lane_ops_t<ops>>(lane_at, std::make_index_sequence<LANES<ops> - 1 + lanes_after>());
-}
-
-// Data of 16 bytes to a vector of `ops`, the register entering the first
-// lane, as one lane; a case for each count of lanes after the first.
-template <class ops, std::size_t lanes_after = 0>
-[[gnu::always_inline]] inline typename lane_ops_t<ops>::vector
-fold_lanes_short(std::uint32_t reg, const unsigned char* data, std::size_t count)
-{
-    using lane_ops = lane_ops_t<ops>;
-    if constexpr (lanes_after + 2 < LANES<ops>) {
-        if (count != lanes_after) {
-            return fold_lanes_short<ops, lanes_after + 1>(reg, data, count);
-        }
-    }
-    auto lane_at = [&](auto index) {
-        return index == 0 ? lane_ops::load_seeded(data, reg) : lane_ops::load(data + 16 * index);
-    };
-    return join_run<lane_ops>(lane_at, std::make_index_sequence<lanes_after>());
+    return finish_crc32<ops>(ops::load_seeded(data, reg), data + WIDTH<ops>, size - WIDTH<ops>);
 }
 
 // The kernel: folds `parallel` vectors of `ops` at a time while the data
-// lasts, takes what is left in groups of fewer vectors and lanes (see the
-// top), reduces the last lane to the register and finishes the last few
-// bytes. Shorter data starts with the widest group that it fills.
+// lasts, takes what is left in groups of fewer vectors, then of half
+// vectors down to lanes (see the top), reduces the last lane to the
+// register and finishes the last few bytes. Shorter data starts with the
+// widest group that it fills.
 template <kernel_operations ops, std::size_t parallel>
 std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
-    using lane_ops = lane_ops_t<ops>;
     using vector = typename ops::vector;
-    using lane_vector = typename lane_ops::vector;
     constexpr std::size_t STRIDE = WIDTH<ops> * parallel;
     static_assert(parallel >= 2 && std::has_single_bit(parallel));
 
     if (size < 16) {
-        return rest<lane_ops>(reg, data, size);
+        return rest<lane_ops_t<ops>>(reg, data, size);
     }
-    lane_vector lane;
-    if (size >= WIDTH<ops>) {
-        vector folded;
-        if (size >= STRIDE) {
-            lane_array<ops, parallel> lanes = load_lanes<ops>(data, reg, std::make_index_sequence<parallel>());
-            data += STRIDE;
-            size -= STRIDE;
-            const vector by_stride = ops::broadcast(FOLD_BY_BITS<8 * STRIDE>);
-            for (; size >= STRIDE; data += STRIDE, size -= STRIDE) {
-                fold_lanes<ops>(lanes, by_stride, data, std::make_index_sequence<parallel>());
-            }
-            folded = join_lanes<ops, parallel>(lanes, data, size);
-        } else {
-            folded = fold_short<ops, parallel / 2>(reg, data, size);
+    if (size < WIDTH<ops>) {
+        if constexpr (halving_operations<ops>) {
+            return fold_short_crc32<typename ops::half_ops>(reg, data, size);
         }
-        data += size / WIDTH<ops> * WIDTH<ops>;
-        size %= WIDTH<ops>;
-        lane = narrow_onto<ops>(folded, data, size / 16);
-    } else {
-        // Shorter than a vector, which only a vector of several lanes is.
-        lane = fold_lanes_short<ops>(reg, data, size / 16 - 1);
     }
-    data += size / 16 * 16;
-    size %= 16;
-    if constexpr (folds_tail<lane_ops>) {
-        if (size > 0) {
-            lane = lane_ops::fold_tail(lane, data, size);
+    vector folded;
+    if (size >= STRIDE) {
+        lane_array<ops, parallel> lanes = load_lanes<ops>(data, reg, std::make_index_sequence<parallel>());
+        data += STRIDE;
+        size -= STRIDE;
+        const vector by_stride = ops::broadcast(FOLD_BY_BITS<8 * STRIDE>);
+        for (; size >= STRIDE; data += STRIDE, size -= STRIDE) {
+            fold_lanes<ops>(lanes, by_stride, data, std::make_index_sequence<parallel>());
         }
-        return lane_ops::reduce(lane);
+        folded = join_lanes<ops, parallel>(lanes, data, size);
     } else {
-        return rest<lane_ops>(lane_ops::reduce(lane), data, size);
+        folded = fold_short<ops, parallel / 2>(reg, data, size);
     }
+    std::size_t used = size / WIDTH<ops> * WIDTH<ops>;
+    return finish_crc32<ops>(folded, data + used, size - used);
 }
 
 } // namespace

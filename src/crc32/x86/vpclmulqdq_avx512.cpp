@@ -1,14 +1,14 @@
 // CRC-32 by carry-less multiplication on 512-bit vectors, four lanes to a
 // register. A unit of its own because it alone is compiled for AVX-512 and
 // VPCLMULQDQ.
-#include "x86/clmul.h"
+#include "x86/clmul256.h"
 #include "x86/kernels.h"
 
 namespace {
 
 struct zmm_ops {
     using vector = __m512i;
-    using lane_ops = xmm_ops;
+    using half_ops = ymm_ops;
     static vector load(const unsigned char* data) { return _mm512_loadu_si512(data); }
     static vector load_seeded(const unsigned char* data, std::uint32_t reg)
     {
@@ -30,11 +30,11 @@ struct zmm_ops {
         return _mm512_ternarylogic_epi64(next, first, second, 0x96);
     }
     // The zeroing form of the extract, because GCC 12 takes the undefined
-    // value that the plain form (and the cast to 128 bits) passes through
+    // value that the plain form (and the cast to 256 bits) passes through
     // for an uninitialised read (GCC bug 105593).
-    template <int index> static __m128i lane(vector lanes)
+    template <int index> static __m256i half(vector lanes)
     {
-        return _mm512_maskz_extracti32x4_epi32(0xF, lanes, index);
+        return _mm512_maskz_extracti64x4_epi64(0xF, lanes, index);
     }
 };
 
