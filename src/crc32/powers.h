@@ -54,12 +54,11 @@ constexpr std::uint32_t x_pow_mod_p(unsigned power)
 // which the steps that remain carry up to x^(power-1-j), bit j - 31.
 constexpr std::uint64_t floor_x_pow_div_p(unsigned power)
 {
+    // Below x^31 the remainder is x^j itself and the quotient gains nothing.
+    std::uint32_t remainder = 1; // x^31
     std::uint64_t reflected = 0;
-    std::uint32_t remainder = 0x80000000; // 1
-    for (unsigned j = 0; j < power; ++j) {
-        if (j >= 31 && j - 31 < 64) {
-            reflected |= std::uint64_t{remainder & 1} << (j - 31);
-        }
+    for (unsigned bit = 0; bit < 64 && bit + 31 < power; ++bit) {
+        reflected |= std::uint64_t{remainder & 1} << bit;
         remainder = times_x_mod_p(remainder);
     }
     return reflected;
