@@ -26,13 +26,15 @@
 // Several vectors are folded in parallel, each d = 8 * (bytes per loop step)
 // ahead, because a multiply takes several cycles and the vectors do not wait
 // on one another. What is left after the last full step is taken in groups
-// of half the vectors, a quarter, down to one, then in 16-byte lanes: at
-// each halving lane i is carried onto lane i + n/2, and where a group of
-// n/2 vectors follows, both onto the group's vector i, each by its own
+// of half the vectors, a quarter, down to one, and then a vector's halves
+// are joined the same way down to a single 16-byte lane: at each halving
+// lane i is carried onto lane i + n/2, and where a group of n/2 vectors (or
+// half a vector) follows, both onto the group's vector i, each by its own
 // distance, so that the multiplies of one halving never wait on each other
 // and the chain that a call waits on grows with the logarithm of the
-// vectors, never with what is left. The last lane leaves the register
-// v * x^32 mod P.
+// vectors, never with what is left. Data shorter than the widest step starts
+// with the widest group, or the widest half of a vector, that it fills. The
+// last lane leaves the register v * x^32 mod P.
 //
 // The reduction, for the instruction sets that have no CRC-32 instruction to
 // finish with. Each step below writes a value of degree below n in an n-bit
