@@ -240,7 +240,7 @@ TEST(Crc32Powers, FoldingConstantsMatchTheShiftRegister)
         std::uint32_t derived;
     };
     constexpr power_case cases[] = {
-        {63, X_POW_63_MOD_P},
+        {63, x_pow_mod_p(63)},
         {95, X_POW_95_MOD_P},
         {128 - 33, x_pow_mod_p(128 - 33)},
         {128 + 31, x_pow_mod_p(128 + 31)},
@@ -256,12 +256,24 @@ TEST(Crc32Powers, FoldingConstantsMatchTheShiftRegister)
 
 TEST(Crc32Powers, BarrettQuotientDividesXPow64)
 {
-    constexpr std::uint64_t quotient = FLOOR_X_POW_64_DIV_P;
+    constexpr std::uint64_t quotient = floor_x_pow_div_p(64);
     const wide_polynomial p = plain_order(CRC32_POLYNOMIAL_33, 33);
     EXPECT_EQ(p.to_ullong(), 0x104C11DB7u); // P as it is usually written
     // x^64 = quotient * P + (x^64 mod P), the remainder of degree below 32.
     wide_polynomial rest = carry_less_product(plain_order(quotient, 33), p) ^ plain_order(shifted_one(64), 32);
     EXPECT_EQ(rest, wide_polynomial().set(64));
+}
+
+// The quotient of x^96 has degree 64 and comes without its constant term,
+// which the reduction has no use for: x^96 + (the quotient less 1) * P
+// keeps no term above x^32, and the quotient's top term is x^64.
+TEST(Crc32Powers, BarrettQuotientDividesXPow96)
+{
+    constexpr std::uint64_t quotient = FLOOR_X_POW_96_DIV_P;
+    const wide_polynomial p = plain_order(CRC32_POLYNOMIAL_33, 33);
+    EXPECT_EQ(quotient & 1, 1u);
+    wide_polynomial rest = carry_less_product(plain_order(quotient, 64) << 1, p) ^ wide_polynomial().set(96);
+    EXPECT_EQ(rest >> 33, wide_polynomial()) << rest;
 }
 
 } // namespace
