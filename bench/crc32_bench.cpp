@@ -4,8 +4,10 @@
 // repetitions of all of them run in random order, so that a burst of load
 // from elsewhere on the machine touches all alike, and the median of each
 // is reported; the table at the end gives each median in GB/s with its
-// ratio to the fastest library at that size. Google Benchmark's own flags
-// override those defaults.
+// ratio to the fastest library at that size, a row for each size. Google
+// Benchmark's own flags override those defaults; --sizes=LIST chooses the
+// sizes, a list separated by commas of byte counts and ranges FIRST-LAST/STEP
+// (--sizes=64-4096/16,8192,1048576 walks every 16 bytes up to 4 KiB).
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,9 +15,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,7 +94,10 @@ std::vector<crc32_kernel_info> libraries()
     return found;
 }
 
-constexpr std::int64_t SIZES[] = {256, 1 << 10, 4 << 10, 16 << 10, 1 << 20};
+// The powers of two, and lengths between them that leave a kernel a
+// remainder of every kind after its full-width steps: a vector and a half,
+// three and a half, and whole steps with odd vectors, lanes and bytes over.
+constexpr std::int64_t DEFAULT_SIZES[] = {64, 96, 160, 224, 256, 416, 1000, 1 << 10, 4 << 10, 16 << 10, 1 << 20};
 
 // Used unless the command line says otherwise.
 const char* const DEFAULT_FLAGS[] = {
@@ -128,19 +137,19 @@ void run_kernel(benchmark::State& state, crc32_kernel kernel)
 
 std::string size_label(std::int64_t size)
 {
-    return size >= (1 << 20) ? std::to_string(size >> 20) + " MiB"
-           : size >= 1024    ? std::to_string(size >> 10) + " KiB"
-                             : std::to_string(size) + " B";
+    return size % (1 << 20) == 0 ? std::to_string(size >> 20) + " MiB"
+           : size % 1024 == 0    ? std::to_string(size >> 10) + " KiB"
+                                 : std::to_string(size) + " B";
 }
 
 // The console report cut to one line per benchmark (the median, where
 // repeated), then the table of medians and ratios, and the kernels not run.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
-    ratio_reporter(std::vector<std::string> kernels, std::vector<std::string> libraries,
-                   std::vector<std::string> not_run)
-        : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular), kernels_(std::move(kernels)),
-          libraries_(std::move(libraries)), not_run_(std::move(not_run))
+    ratio_reporter(std::vector<std::int64_t> sizes, std::vector<std::string> kernels,
+                   std::vector<std::string> libraries, std::vector<std::string> not_run)
+        : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular), sizes_(std::move(sizes)),
+          kernels_(std::move(kernels)), libraries_(std::move(libraries)), not_run_(std::move(not_run))
     {}
 
     void ReportRuns(const std::vector<Run>& reports) override
@@ -160,15 +169,22 @@ public:
 
     void Finalize() override
     {
-        std::printf("\nCRC-32: median GB/s, and ratio to the fastest library at each size\n%-20s", "");
-        for (std::int64_t size : SIZES) {
-            std::printf("%15s", size_label(size).c_str());
-        }
-        std::printf("\n");
+        std::vector<std::string> names;
         for (const std::vector<std::string>* group : {&kernels_, &libraries_}) {
             for (const std::string& name : *group) {
-                print_row(name);
+                // Nothing for a benchmark that the filter left out.
+                if (gb_per_s_.contains(name)) {
+                    names.push_back(name);
+                }
             }
+        }
+        std::printf("\nCRC-32: median GB/s, and ratio to the fastest library at each size\n%-9s", "");
+        for (const std::string& name : names) {
+            std::printf(" %*s", column_width(name), name.c_str());
+        }
+        std::printf("\n");
+        for (std::int64_t size : sizes_) {
+            print_row(size, names);
         }
         for (const std::string& name : not_run_) {
             std::printf("%-20snot run: this processor or its system lacks the instructions\n", name.c_str());
@@ -176,6 +192,8 @@ public:
     }
 
 private:
+    static int column_width(const std::string& name) { return std::max(13, static_cast<int>(name.size())); }
+
     double rate(const std::string& name, std::int64_t size) const
     {
         auto kernel = gb_per_s_.find(name);
@@ -186,30 +204,29 @@ private:
         return found == kernel->second.end() ? 0 : found->second;
     }
 
-    // Nothing for a benchmark that the filter left out.
-    void print_row(const std::string& name) const
+    void print_row(std::int64_t size, const std::vector<std::string>& names) const
     {
-        if (!gb_per_s_.contains(name)) {
-            return;
+        double best_library = 0;
+        for (const std::string& library : libraries_) {
+            best_library = std::max(best_library, rate(library, size));
         }
-        std::printf("%-20s", name.c_str());
-        for (std::int64_t size : SIZES) {
-            double best_library = 0;
-            for (const std::string& library : libraries_) {
-                best_library = std::max(best_library, rate(library, size));
-            }
+        std::printf("%-9s", size_label(size).c_str());
+        for (const std::string& name : names) {
             double own = rate(name, size);
+            char cell[32];
             if (own == 0) {
-                std::printf("%15s", "-");
+                std::snprintf(cell, sizeof cell, "-");
             } else if (best_library == 0) {
-                std::printf("%8.2f %6s", own, "");
+                std::snprintf(cell, sizeof cell, "%7.2f", own);
             } else {
-                std::printf("%8.2f %5.2fx", own, own / best_library);
+                std::snprintf(cell, sizeof cell, "%7.2f %5.2fx", own, own / best_library);
             }
+            std::printf(" %*s", column_width(name), cell);
         }
         std::printf("\n");
     }
 
+    std::vector<std::int64_t> sizes_;
     std::vector<std::string> kernels_;
     std::vector<std::string> libraries_;
     std::vector<std::string> not_run_;
@@ -219,7 +236,8 @@ private:
 
 // Registers the entries that this processor runs, at every size; returns
 // their names, and adds the others' to not_run.
-std::vector<std::string> register_all(const std::vector<crc32_kernel_info>& entries, std::vector<std::string>& not_run)
+std::vector<std::string> register_all(const std::vector<crc32_kernel_info>& entries,
+                                      const std::vector<std::int64_t>& sizes, std::vector<std::string>& not_run)
 {
     std::vector<std::string> names;
     for (const crc32_kernel_info& entry : entries) {
@@ -230,22 +248,67 @@ std::vector<std::string> register_all(const std::vector<crc32_kernel_info>& entr
         names.emplace_back(entry.name);
         benchmark::internal::Benchmark* benchmark =
             benchmark::RegisterBenchmark(entry.name, run_kernel, entry.function);
-        for (std::int64_t size : SIZES) {
+        for (std::int64_t size : sizes) {
             benchmark->Arg(size);
         }
     }
     return names;
 }
 
+// The sizes that --sizes= lists, or nothing for a list that does not parse.
+std::optional<std::vector<std::int64_t>> parse_sizes(std::string_view list)
+{
+    std::vector<std::int64_t> sizes;
+    while (!list.empty()) {
+        std::size_t comma = std::min(list.find(','), list.size());
+        const std::string item(list.substr(0, comma));
+        list.remove_prefix(std::min(comma + 1, list.size()));
+        long long first = 0;
+        long long last = 0;
+        long long step = 0;
+        int end = 0;
+        if (std::sscanf(item.c_str(), "%lld-%lld/%lld%n", &first, &last, &step, &end) == 3 &&
+            end == static_cast<int>(item.size()) && first > 0 && step > 0 && last >= first) {
+            for (long long size = first; size <= last; size += step) {
+                sizes.push_back(size);
+            }
+        } else if (std::sscanf(item.c_str(), "%lld%n", &first, &end) == 1 && end == static_cast<int>(item.size()) &&
+                   first > 0) {
+            sizes.push_back(first);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (sizes.empty()) {
+        return std::nullopt;
+    }
+    return sizes;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    constexpr std::string_view SIZES_FLAG = "--sizes=";
+    std::vector<std::int64_t> sizes(std::begin(DEFAULT_SIZES), std::end(DEFAULT_SIZES));
     std::vector<char*> arguments = {argv[0]};
     for (const char* flag : DEFAULT_FLAGS) {
         arguments.push_back(const_cast<char*>(flag)); // NOLINT(cppcoreguidelines-pro-type-const-cast)
     }
-    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    for (char* argument : std::span(argv + 1, argv + argc)) {
+        if (!std::string_view(argument).starts_with(SIZES_FLAG)) {
+            arguments.push_back(argument);
+            continue;
+        }
+        std::optional<std::vector<std::int64_t>> listed =
+            parse_sizes(std::string_view(argument).substr(SIZES_FLAG.size()));
+        if (!listed) {
+            std::fprintf(stderr, "%s: sizes are byte counts and ranges FIRST-LAST/STEP, separated by commas\n",
+                         argv[0]);
+            return 2;
+        }
+        sizes = std::move(*listed);
+    }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
@@ -254,9 +317,9 @@ int main(int argc, char** argv)
 
     std::vector<std::string> not_run;
     std::vector<crc32_kernel_info> kernels(crc32_kernels().begin(), crc32_kernels().end());
-    std::vector<std::string> kernel_names = register_all(kernels, not_run);
-    std::vector<std::string> library_names = register_all(libraries(), not_run);
-    ratio_reporter reporter(std::move(kernel_names), std::move(library_names), std::move(not_run));
+    std::vector<std::string> kernel_names = register_all(kernels, sizes, not_run);
+    std::vector<std::string> library_names = register_all(libraries(), sizes, not_run);
+    ratio_reporter reporter(std::move(sizes), std::move(kernel_names), std::move(library_names), std::move(not_run));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 }

@@ -18,13 +18,13 @@
 
 namespace {
 
-// errno of the first write to standard output that failed, 0 while none has.
-int first_output_error = 0;
+// The first write to standard output that failed, 0 while none has.
+error_number first_output_error = 0;
 
-void note_output_error(int error_number)
+void note_output_error(error_number error)
 {
     if (first_output_error == 0) {
-        first_output_error = error_number != 0 ? error_number : EIO;
+        first_output_error = error != 0 ? error : EIO;
     }
 }
 
@@ -96,14 +96,14 @@ void print_error_text(std::string_view subject, const char* text)
     std::fprintf(stderr, "tallix: %s: %s\n", shown_name(stderr, subject).c_str(), text);
 }
 
-void print_error_line(std::string_view subject, int error_number)
+void print_error_line(std::string_view subject, error_number error)
 {
-    print_error_text(subject, std::strerror(error_number));
+    print_error_text(subject, std::strerror(error));
 }
 
 // A C variadic function, so that the compiler checks every call's
 // arguments against its format as it does for printf.
-int print_output(const char* format, ...) // NOLINT(cert-dcl50-cpp)
+void print_output(const char* format, ...) // NOLINT(cert-dcl50-cpp)
 {
     std::va_list arguments;
     va_start(arguments, format);
@@ -112,22 +112,37 @@ int print_output(const char* format, ...) // NOLINT(cert-dcl50-cpp)
     if (written < 0) {
         note_output_error(errno);
     }
-    return written;
 }
 
-int finish_output()
+void write_output(std::string_view text)
+{
+    // A line-buffered stream counts a line whose write failed as taken in
+    // full: only its error flag tells.
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::ferror(stdout) != 0) {
+        note_output_error(errno);
+    }
+}
+
+error_number close_output()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         note_output_error(errno);
     }
-    if (first_output_error == 0) {
-        return 0;
+    // A standard output that was closed before the run began held nothing
+    // to lose, so its close failing with EBADF is no failed write; had
+    // anything been written there, that write failed first.
+    if (std::fclose(stdout) != 0 && errno != EBADF) {
+        note_output_error(errno);
     }
-    std::fprintf(stderr, "tallix: write error: %s\n", std::strerror(first_output_error));
-    return 1;
+    return first_output_error;
 }
 
-int refuse_directory(int fd)
+void print_write_error(error_number error)
+{
+    std::fprintf(stderr, "tallix: write error: %s\n", std::strerror(error));
+}
+
+error_number refuse_directory(int fd)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
@@ -136,11 +151,11 @@ int refuse_directory(int fd)
     return S_ISDIR(status.st_mode) ? EISDIR : 0;
 }
 
-int open_file_readonly(const char* path, unique_fd& file)
+error_number open_file_readonly(const char* path, unique_fd& file)
 {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     // Taken before the descriptor held so far is closed, which may set errno.
-    int error_number = fd < 0 ? errno : 0;
+    error_number error = fd < 0 ? errno : 0;
     file.reset(fd);
-    return error_number;
+    return error;
 }

@@ -1,7 +1,7 @@
-// What every part of tallix shares: the quiet level, the texts of the
-// credit lines, the error line, checked writes to standard output, the end
-// of a run that has no memory left and read-only file descriptors that
-// close themselves.
+// What every part of tallix shares: the error number, the quiet level, the
+// texts of the credit lines, the error line, checked writes to standard
+// output, the end of a run that has no memory left and read-only file
+// descriptors that close themselves.
 #pragma once
 
 #include <unistd.h>
@@ -9,9 +9,13 @@
 #include <string_view>
 #include <utility>
 
-// How much verification reports: 0 everything, 1 only failures, 2 and more
-// nothing per entry. Levels above 2 stay distinct, since a few messages are
-// left out at exactly 2 only. Written only while the options are read.
+// What a function that can fail returns: 0 for success, otherwise the
+// errno value that says why, for the error line's system text.
+using error_number = int;
+
+// How much verification reports, as -q and -v leave it; the reporting policy
+// is made from it once the options are read. Levels above 2 stay distinct,
+// since a few messages are left out at exactly 2 only.
 inline int quiet = 0;
 
 inline constexpr const char* VERSION_TEXT = "";
@@ -25,17 +29,25 @@ void print_credit_lines();
 // as shown_name shows it.
 void print_error_text(std::string_view subject, const char* text);
 
-// The error line whose TEXT is the system's message for error_number.
-void print_error_line(std::string_view subject, int error_number);
+// The error line whose TEXT is the system's message for error.
+void print_error_line(std::string_view subject, error_number error);
 
 // printf to standard output that remembers the first failed write, so that
 // a listing cut short by a full disk is never taken for a complete one.
-int print_output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print_output(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Flushes standard output. Returns 0 when everything written so far has
-// reached it, otherwise writes "tallix: write error: ..." to standard error
-// and returns 1.
-int finish_output();
+// text on standard output, its failure remembered as print_output's is.
+void write_output(std::string_view text);
+
+// Flushes and closes standard output, which nothing may write to after it.
+// Returns 0 when everything written to it has reached its destination,
+// otherwise the error number of the first write, flush or close that
+// failed: some file systems (NFS, some FUSE ones) report a lost write only
+// when the file is closed.
+[[nodiscard]] error_number close_output();
+
+// "tallix: write error: TEXT" on standard error, for close_output's error.
+void print_write_error(error_number error);
 
 // Makes every failed allocation end the run at once with what standard
 // output holds flushed, "tallix: Cannot allocate memory" on standard error
@@ -88,9 +100,9 @@ private:
 // A directory opens on Linux but cannot be read as a file. Returns 0 when fd
 // is something else, EISDIR for a directory, or the error number of a
 // status that cannot be read.
-[[nodiscard]] int refuse_directory(int fd);
+[[nodiscard]] error_number refuse_directory(int fd);
 
 // Opens path read-only into file. Returns 0, or the error number of the
 // failed open with file closed. A directory opens too; reading it then
 // fails with EISDIR.
-[[nodiscard]] int open_file_readonly(const char* path, unique_fd& file);
+[[nodiscard]] error_number open_file_readonly(const char* path, unique_fd& file);

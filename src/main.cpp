@@ -1,5 +1,7 @@
 // The entry point: reads the command line, then runs exactly one mode and
 // exits with its status.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -7,7 +9,7 @@
 
 #include "common.h"
 #include "create.h"
-#include "options.h"
+#include "report.h"
 #include "terminal.h"
 #include "verify.h"
 
@@ -43,21 +45,24 @@ void print_option_diagnostic(const char* invocation_name, const char* text, char
                  shown_name(stderr, std::string_view(&letter, 1)).c_str());
 }
 
-// Reads every option; returns the index of the first operand. A bad option
-// ends the process with the usage text before later arguments are looked at.
-int read_options(int argc, const char* const argv[], run_options& options)
+// Reads every option with the platform's getopt; returns the index of the
+// first operand. "+" keeps getopt from reordering the arguments, so that
+// options after the first operand are operands; ":" and opterr = 0 leave
+// both diagnostics to the program, in its own words. A bad option ends the
+// process with the usage text before later arguments are looked at.
+int read_options(int argc, char* argv[], run_options& options)
 {
-    option_reader reader;
+    opterr = 0;
     for (;;) {
-        int letter = next_option(reader, argc, argv, "iC:f:qv");
+        int letter = ::getopt(argc, argv, "+:iC:f:qv");
         switch (letter) {
-        case OPTIONS_END:
-            return reader.next_index;
+        case -1:
+            return optind;
         case 'C':
-            options.work_dir = reader.value;
+            options.work_dir = optarg;
             break;
         case 'f':
-            options.sfv_path = reader.value;
+            options.sfv_path = optarg;
             options.verify_requested = true;
             break;
         case 'i':
@@ -69,11 +74,11 @@ int read_options(int argc, const char* const argv[], run_options& options)
         case 'v':
             quiet = 0;
             break;
-        case OPTION_ILLEGAL:
-            print_option_diagnostic(argv[0], ": illegal option -- ", reader.offending);
+        case '?':
+            print_option_diagnostic(argv[0], ": illegal option -- ", static_cast<char>(optopt));
             print_usage();
-        case OPTION_MISSING_VALUE:
-            print_option_diagnostic(argv[0], ": option requires an argument -- ", reader.offending);
+        case ':':
+            print_option_diagnostic(argv[0], ": option requires an argument -- ", static_cast<char>(optopt));
             print_usage();
         default:
             print_usage();
@@ -89,17 +94,23 @@ int read_options(int argc, const char* const argv[], run_options& options)
     int first_operand = read_options(argc, argv, options);
 
     if (options.verify_requested) {
-        int verdict = verify_listing(options.sfv_path, options.work_dir, options.ignore_case);
+        int verdict =
+            verify_listing(options.sfv_path, options.work_dir, options.ignore_case, policy_for_quiet_level(quiet));
         // A summary that cannot be written is reported, but the status
         // stays the verdict on the files.
-        finish_output();
+        if (error_number error = close_output(); error != 0) {
+            print_write_error(error);
+        }
         std::exit(verdict);
     }
     if (first_operand < argc) {
         std::span<const char* const> names(argv + first_operand, static_cast<std::size_t>(argc - first_operand));
         int result = create_listing(names);
         // A listing that did not reach its destination whole is a failure.
-        result |= finish_output();
+        if (error_number error = close_output(); error != 0) {
+            print_write_error(error);
+            result = 1;
+        }
         std::exit(result);
     }
     print_usage();

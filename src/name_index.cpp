@@ -74,7 +74,7 @@ void write_spelling(const name_index& index, std::uint32_t offset, std::string& 
 
 } // namespace
 
-int add_name(name_index& index, std::string_view name)
+error_number add_name(name_index& index, std::string_view name)
 {
     if (name.size() > LONGEST_NAME) {
         clear_index(index);
@@ -108,7 +108,7 @@ int add_name(name_index& index, std::string_view name)
     return 0;
 }
 
-int sort_names(name_index& index)
+error_number sort_names(name_index& index)
 {
     try {
         index.sorted = std::make_unique_for_overwrite<name_index::hashed_name[]>(index.names);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common.h"
+
 // Each name is kept folded, once, when it enters: a length byte, the folded
 // bytes, and a bit for each byte that the folding changed, from which the
 // name's own spelling comes back. Kept in blocks that never move, so that
@@ -47,11 +49,11 @@ struct name_index {
 // EOVERFLOW when the blocks can address no more, or ENOMEM when memory runs
 // out; after a failure the index is empty, so that none of its memory is
 // held on the way that follows.
-[[nodiscard]] int add_name(name_index& index, std::string_view name);
+[[nodiscard]] error_number add_name(name_index& index, std::string_view name);
 
 // Makes the names added so far ready for lookups. Returns 0, or ENOMEM with
 // the index empty.
-[[nodiscard]] int sort_names(name_index& index);
+[[nodiscard]] error_number sort_names(name_index& index);
 
 // Replaces name by the last name added that matches it, if any, in a sorted
 // index.

@@ -34,7 +34,7 @@ bool operator==(const directory_stamp& a, const directory_stamp& b)
            a.ctime.tv_sec == b.ctime.tv_sec && a.ctime.tv_nsec == b.ctime.tv_nsec;
 }
 
-[[nodiscard]] int stamp_current_directory(directory_stamp& stamp)
+[[nodiscard]] error_number stamp_current_directory(directory_stamp& stamp)
 {
     constexpr unsigned int NEEDED = STATX_INO | STATX_CTIME;
     struct statx status {};
@@ -130,23 +130,23 @@ void scan_for(DIR* directory, std::string& name)
 // directory again may get further. Returns 0, or the error number with
 // which the index gave up (no memory for it, or a name that it cannot
 // hold), leaving it empty.
-[[nodiscard]] int fill_index(DIR* directory, const directory_stamp& stamp, kept_reading& reading)
+[[nodiscard]] error_number fill_index(DIR* directory, const directory_stamp& stamp, kept_reading& reading)
 {
     recoverable_allocations index_may_not_fit;
-    int error_number = 0;
+    error_number error = 0;
     bool whole = read_entries(directory, [&](const char* entry) {
-        if (error_number == 0) {
-            error_number = add_name(reading.index, entry);
+        if (error == 0) {
+            error = add_name(reading.index, entry);
         }
     });
-    if (error_number == 0) {
-        error_number = sort_names(reading.index);
+    if (error == 0) {
+        error = sort_names(reading.index);
     }
-    if (error_number == 0) {
+    if (error == 0) {
         reading.trusted = whole;
         reading.stamp = stamp;
     }
-    return error_number;
+    return error;
 }
 
 } // namespace
@@ -172,7 +172,7 @@ bool reading_can_be_kept(std::uint32_t file_system_type, const timespec& change,
     return file_system_stamps_every_change(file_system_type) && change.tv_sec > 0 && settled;
 }
 
-int resolve_name_nocase(std::string& name)
+error_number resolve_name_nocase(std::string& name)
 {
     // No entry's name holds a "/", so no reading could match such a name.
     if (name.find('/') != std::string::npos) {

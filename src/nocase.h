@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "common.h"
 #include "folded_names.h"
 
 // Replaces name by the last entry of the current directory, in directory
@@ -19,7 +20,7 @@
 // gives is kept for later calls for as long as the directory's status shows
 // it unchanged; wherever it cannot be kept, or memory for it runs out, every
 // call reads the directory.
-[[nodiscard]] int resolve_name_nocase(std::string& name);
+[[nodiscard]] error_number resolve_name_nocase(std::string& name);
 
 // Whether a reading of a directory may answer later lookups: the file
 // system (statfs's f_type) is one known to move a directory's change time

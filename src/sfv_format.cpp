@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "common.h"
+#include "local_time.h"
 
 namespace {
 
@@ -15,6 +18,57 @@ constexpr std::size_t CHECKSUM_TEXT_LENGTH = 8;
 // What an entry line holds besides the name, its line feed not counted:
 // the space and the checksum.
 constexpr std::size_t ENTRY_LINE_OVERHEAD = 1 + CHECKSUM_TEXT_LENGTH;
+
+// The columns of a comment line's size field.
+constexpr std::size_t COMMENT_SIZE_WIDTH = 13;
+
+// The longest decimal text of a std::intmax_t: a sign and the digits of the
+// largest magnitude.
+constexpr std::size_t DECIMAL_TEXT_MAX = std::numeric_limits<std::uintmax_t>::digits10 + 2;
+
+// A comment line up to its name: ";", the size, two spaces and the six
+// fields of the time and date, each with the character that follows it.
+constexpr std::size_t COMMENT_PREFIX_MAX =
+    1 + std::max(COMMENT_SIZE_WIDTH, DECIMAL_TEXT_MAX) + 2 + 6 * (DECIMAL_TEXT_MAX + 1);
+
+// Writes value in decimal at out, at least width characters, as printf
+// writes it: with fill ' ' the padding goes before the sign ("%13jd"),
+// with fill '0' between the sign and the digits ("%02jd"). Returns the end
+// of what it wrote, at most max(width, DECIMAL_TEXT_MAX) characters.
+char* put_decimal(char* out, std::intmax_t value, std::size_t width, char fill)
+{
+    std::array<char, DECIMAL_TEXT_MAX> digits{};
+    // Negated as unsigned, so that the most negative value has a magnitude.
+    std::uintmax_t magnitude = value < 0 ? 0 - static_cast<std::uintmax_t>(value) : static_cast<std::uintmax_t>(value);
+    char* end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
+    std::size_t length = static_cast<std::size_t>(end - digits.data()) + (value < 0 ? 1 : 0);
+    std::size_t padding = width > length ? width - length : 0;
+    if (fill == ' ') {
+        out = std::fill_n(out, padding, ' ');
+    }
+    if (value < 0) {
+        *out++ = '-';
+    }
+    if (fill == '0') {
+        out = std::fill_n(out, padding, '0');
+    }
+    return std::copy(digits.data(), end, out);
+}
+
+// A two-digit field of the time or date and the character after it.
+char* put_field(char* out, std::intmax_t value, char after)
+{
+    // Hours, minutes, seconds, months and days always take this way; only
+    // years take the general one.
+    if (value >= 0 && value < 100) {
+        *out++ = static_cast<char>('0' + value / 10);
+        *out++ = static_cast<char>('0' + value % 10);
+    } else {
+        out = put_decimal(out, value, 2, '0');
+    }
+    *out++ = after;
+    return out;
+}
 
 } // namespace
 
@@ -85,13 +139,37 @@ line_kind parse_listing_line(std::string_view line, listing_entry& entry)
     return line_kind::entry;
 }
 
-std::string entry_line(std::string_view name, std::uint32_t crc)
+std::string entry_line(std::string name, std::uint32_t crc)
 {
-    std::array<char, CHECKSUM_TEXT_LENGTH + 1> digits{};
-    std::snprintf(digits.data(), digits.size(), "%.8lX", static_cast<unsigned long>(crc));
-    std::string line(name);
-    line.append(" ").append(digits.data()).append("\n");
-    return line;
+    std::array<char, ENTRY_LINE_OVERHEAD + 1> end{};
+    end.front() = ' ';
+    for (std::size_t digit = 0; digit < CHECKSUM_TEXT_LENGTH; ++digit) {
+        end[1 + digit] = "0123456789ABCDEF"[(crc >> (4 * (CHECKSUM_TEXT_LENGTH - 1 - digit))) & 0xF];
+    }
+    end.back() = '\n';
+    name.append(end.data(), end.size());
+    return name;
+}
+
+void append_comment_line(std::string& line, std::intmax_t size, const std::tm& modified, std::string_view name)
+{
+    // Put together in place and appended at once: a line is written for
+    // every file, and each append to a string checks its capacity.
+    std::array<char, COMMENT_PREFIX_MAX> prefix{};
+    char* out = prefix.data();
+    *out++ = ';';
+    out = put_decimal(out, size, COMMENT_SIZE_WIDTH, ' ');
+    *out++ = ' ';
+    *out++ = ' ';
+    out = put_field(out, modified.tm_hour, ':');
+    out = put_field(out, modified.tm_min, '.');
+    out = put_field(out, modified.tm_sec, ' ');
+    out = put_field(out, calendar_year(modified), '-');
+    out = put_field(out, std::intmax_t{modified.tm_mon} + 1, '-');
+    out = put_field(out, modified.tm_mday, ' ');
+    line.append(prefix.data(), out);
+    line.append(name);
+    line.push_back('\n');
 }
 
 const char* unlistable_reason(std::string_view name)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,17 @@ line_kind parse_listing_line(std::string_view line, listing_entry& entry);
 std::uint32_t parse_checksum_text(std::string_view text);
 
 // The entry line for name: the name, one space, the checksum as eight
-// upper-case hexadecimal digits and a line feed.
-std::string entry_line(std::string_view name, std::uint32_t crc);
+// upper-case hexadecimal digits and a line feed. Written on the end of
+// name, so that the name's own storage holds the line.
+[[nodiscard]] std::string entry_line(std::string name, std::uint32_t crc);
+
+// Appends to line the comment line that describes a file: ";", its size
+// right-aligned in 13 columns (wider when it has more digits), two spaces,
+// its modification time as hh:mm.ss, a space, the date as yyyy-mm-dd (each
+// field at least two digits, a negative year with its sign), a space, name
+// and a line feed; the bytes that printf's ";%13jd  %02d:%02d.%02d
+// %02jd-%02d-%02d %s\n" gives.
+void append_comment_line(std::string& line, std::intmax_t size, const std::tm& modified, std::string_view name);
 
 // Whether a listing can hold name (the text of a C string, so without NUL
 // bytes): nullptr when its entry line reads back as exactly that name and

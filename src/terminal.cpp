@@ -77,14 +77,14 @@ bool is_terminal(const std::FILE* stream)
     return stream == stdout ? output_is_terminal : stream == stderr && error_is_terminal;
 }
 
-} // namespace
-
-std::string terminal_safe(std::string_view name)
+// Replaces, in place, every byte of text that a terminal acts on. Each
+// byte is looked at before any byte after it is replaced, so the bytes
+// read are the original ones.
+void replace_terminal_controls(std::string_view text, char* shown)
 {
-    std::string shown(name);
     std::size_t at = 0;
-    while (at < name.size()) {
-        unsigned char byte = byte_at(name, at);
+    while (at < text.size()) {
+        unsigned char byte = byte_at(text, at);
         if (byte < 0x80) {
             if (is_c0_control_or_delete(byte)) {
                 shown[at] = '?';
@@ -92,7 +92,7 @@ std::string terminal_safe(std::string_view name)
             ++at;
             continue;
         }
-        std::size_t length = utf8_sequence_length(name.substr(at));
+        std::size_t length = utf8_sequence_length(text.substr(at));
         if (length == 0) {
             if (is_c1_range(byte)) {
                 shown[at] = '?';
@@ -100,16 +100,36 @@ std::string terminal_safe(std::string_view name)
             ++at;
             continue;
         }
-        if (byte == 0xC2 && is_c1_range(byte_at(name, at + 1))) {
+        if (byte == 0xC2 && is_c1_range(byte_at(text, at + 1))) {
             shown[at] = '?';
             shown[at + 1] = '?';
         }
         at += length;
     }
+}
+
+} // namespace
+
+std::string terminal_safe(std::string_view name)
+{
+    std::string shown(name);
+    replace_terminal_controls(name, shown.data());
     return shown;
 }
 
 std::string shown_name(std::FILE* stream, std::string_view name)
 {
-    return is_terminal(stream) ? terminal_safe(name) : std::string(name);
+    std::string shown;
+    append_shown_name(shown, stream, name);
+    return shown;
+}
+
+void append_shown_name(std::string& text, std::FILE* stream, std::string_view name)
+{
+    std::size_t start = text.size();
+    text.append(name);
+    if (is_terminal(stream)) {
+        std::string_view appended(text.data() + start, name.size());
+        replace_terminal_controls(appended, text.data() + start);
+    }
 }

@@ -13,9 +13,13 @@
 // well-formed UTF-8 sequence, which a terminal in an 8-bit mode takes for a
 // C1 control. Everything else is kept, so the text has as many bytes as
 // name and a column count made from name still holds.
-std::string terminal_safe(std::string_view name);
+[[nodiscard]] std::string terminal_safe(std::string_view name);
 
 // What to write for a name or path on stream (standard output or standard
 // error): terminal_safe(name) when that stream is a terminal, otherwise name
 // unchanged, so that files and pipes get the exact bytes.
-std::string shown_name(std::FILE* stream, std::string_view name);
+[[nodiscard]] std::string shown_name(std::FILE* stream, std::string_view name);
+
+// Appends to text what shown_name gives, without a string of its own, for
+// the lines written once for every file.
+void append_shown_name(std::string& text, std::FILE* stream, std::string_view name);

@@ -4,21 +4,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "common.h"
 #include "crc32.h"
 #include "nocase.h"
+#include "report.h"
 #include "sfv_format.h"
-#include "terminal.h"
 
 namespace {
-
-constexpr std::size_t RULE_WIDTH = 80;
-// "--( Verifying: " and " )" leave this much of the rule for the path.
-constexpr std::size_t SHOWN_PATH_LENGTH = 61;
 
 // Listings saved by some Windows tools start with a UTF-8 byte-order mark.
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -29,14 +24,14 @@ struct file_closer {
 using unique_file = std::unique_ptr<std::FILE, file_closer>;
 
 // 0 with the open listing, or the error number of the failed open.
-[[nodiscard]] int open_listing(const std::string& path, unique_file& listing)
+[[nodiscard]] error_number open_listing(const std::string& path, unique_file& listing)
 {
     unique_file opened(std::fopen(path.c_str(), "r"));
     if (!opened) {
         return errno;
     }
-    if (int error_number = refuse_directory(::fileno(opened.get())); error_number != 0) {
-        return error_number;
+    if (error_number error = refuse_directory(::fileno(opened.get())); error != 0) {
+        return error;
     }
     listing = std::move(opened);
     return 0;
@@ -44,7 +39,7 @@ using unique_file = std::unique_ptr<std::FILE, file_closer>;
 
 // 0 once the listed names are taken from work_dir, or the error number of
 // the failed change of directory. The empty text stays where the run began.
-[[nodiscard]] int enter_work_dir(const std::string& work_dir)
+[[nodiscard]] error_number enter_work_dir(const std::string& work_dir)
 {
     if (work_dir.empty() || ::chdir(work_dir.c_str()) == 0) {
         return 0;
@@ -52,115 +47,95 @@ using unique_file = std::unique_ptr<std::FILE, file_closer>;
     return errno;
 }
 
-// The listing that cannot be opened and the directory that cannot be
-// entered end the run before any entry is looked at; this says why and
-// gives the run's status.
-int fail_with_error_line(const std::string& subject, int error_number)
-{
-    if (quiet != 2) {
-        print_error_line(subject, error_number);
-    }
-    return 1;
-}
+// Where verification of a listing's entries stopped.
+enum class listing_end {
+    complete,   // at the end of the listing
+    malformed,  // at a line that is not one of a listing
+    unreadable, // at a read of the listing that failed
+};
 
-void report_unreadable(const std::string& name, int error_number)
-{
-    if (quiet == 0) {
-        std::fprintf(stderr, "%s\n", std::strerror(error_number));
-    } else if (quiet == 1) {
-        print_error_line(name, error_number);
-    }
-}
+struct entries_result {
+    listing_end end = listing_end::complete;
+    error_number read_error = 0; // why the listing could not be read on
+    bool every_file_matched = true;
+};
 
-void report_checked(const std::string& name, bool matched)
-{
-    if (quiet == 0) {
-        std::fputs(matched ? "OK\n" : "different CRC\n", stderr);
-    } else if (quiet == 1 && !matched) {
-        print_error_text(name, "Has a different CRC");
-    }
-}
-
-// A listed directory counts as a file that cannot be opened, so that the
-// case-insensitive lookup may still find a file of that name. Returns 0 or
-// the error number, with file closed.
-[[nodiscard]] int open_unless_directory(const std::string& name, unique_fd& file)
-{
-    int error_number = open_file_readonly(name.c_str(), file);
-    if (error_number == 0) {
-        error_number = refuse_directory(file.get());
-    }
-    if (error_number != 0) {
-        file.reset();
-    }
-    return error_number;
-}
+struct entry_context {
+    const report_policy& policy;
+    const std::string& work_dir;
+    bool ignore_case;
+};
 
 // Opens the listed file; with ignore_case, a failed open is retried under
 // the spelling that the directory gives, whatever the lookup found. Returns
-// 0 or the error number of the last attempt.
-[[nodiscard]] int open_listed_file(std::string& name, const std::string& work_dir, bool ignore_case, unique_fd& file)
+// 0 or the error number of the last attempt, with file closed.
+[[nodiscard]] error_number open_listed_file(const entry_context& context, std::string& name, unique_fd& file)
 {
-    int error_number = open_unless_directory(name, file);
-    if (error_number == 0 || !ignore_case) {
-        return error_number;
+    error_number error = open_file_readonly(name.c_str(), file);
+    // With ignore_case a directory counts as a file that cannot be opened,
+    // so that the lookup may still find a file of that name.
+    if (error == 0 && context.ignore_case) {
+        error = refuse_directory(file.get());
     }
-    if (int lookup_error = resolve_name_nocase(name); lookup_error != 0 && quiet != 2) {
-        print_error_line(work_dir, lookup_error);
+    if (error == 0 || !context.ignore_case) {
+        return error;
     }
-    return open_unless_directory(name, file);
+    if (error_number lookup_error = resolve_name_nocase(name); lookup_error != 0) {
+        report_run_error(context.policy, context.work_dir, lookup_error);
+    }
+    return open_file_readonly(name.c_str(), file);
 }
 
-// Checks one entry and reports it. name is the run's own buffer, which the
-// case-insensitive lookup may rewrite. Returns 0 when the file matched.
-int verify_entry(const listing_entry& entry, std::string& name, const std::string& work_dir, bool ignore_case)
+// Checks one entry. name is the run's own buffer, which the case-insensitive
+// lookup may rewrite.
+[[nodiscard]] entry_result verify_entry(const entry_context& context, const listing_entry& entry, std::string& name)
 {
     name.assign(entry.name);
-    // Written before the file is opened, so that the name shows while a
-    // large file is read.
-    if (quiet == 0) {
-        std::fprintf(stderr, "%-49s ", shown_name(stderr, name).c_str());
-    }
+    report_entry_start(context.policy, name);
     unique_fd file;
     std::uint32_t crc = 0;
-    int error_number = open_listed_file(name, work_dir, ignore_case, file);
-    if (error_number == 0) {
-        error_number = file_crc32(file.get(), crc);
+    error_number error = open_listed_file(context, name, file);
+    if (error == 0) {
+        error = file_crc32(file.get(), crc);
+        // A directory opens as a file does, and is reported as one whatever
+        // reading it gave: most file systems fail the read with EISDIR, a
+        // few return text about the directory. Its status is asked only for
+        // a file that did not pass, which spares a call for every one that
+        // does.
+        if ((error != 0 || crc != entry.expected_crc) && refuse_directory(file.get()) == EISDIR) {
+            error = EISDIR;
+        }
     }
-    if (error_number != 0) {
-        report_unreadable(name, error_number);
-        return 1;
+    if (error != 0) {
+        return {entry_outcome::unreadable, error};
     }
-    bool matched = crc == entry.expected_crc;
-    report_checked(name, matched);
-    return matched ? 0 : 1;
+    return {crc == entry.expected_crc ? entry_outcome::matched : entry_outcome::different, 0};
 }
 
-enum class listing_end { complete, malformed };
-
-// Verifies the entries from the listing's current position to its end, or
-// to the first line that is not one of a listing. Returns 0, or the error
-// number of a read of the listing that failed, which ends it there.
-[[nodiscard]] int verify_entries(std::FILE* listing, const std::string& work_dir, bool ignore_case, int& status,
-                                 listing_end& end)
+// Verifies the entries from the listing's current position to its end, to
+// the first line that is not one of a listing, or to a read of it that
+// fails.
+[[nodiscard]] entries_result verify_entries(std::FILE* listing, const entry_context& context)
 {
+    entries_result result;
     std::string line;
     std::string name;
     bool first_line = true;
     for (;;) {
         line_read read = line_read::end;
-        if (int error_number = read_listing_line(listing, line, read); error_number != 0) {
-            return error_number;
+        if (error_number error = read_listing_line(listing, line, read); error != 0) {
+            result.end = listing_end::unreadable;
+            result.read_error = error;
+            return result;
         }
         switch (read) {
         case line_read::end:
-            end = listing_end::complete;
-            return 0;
+            return result;
         // No listing that tallix writes holds such a line, and reading on
         // would let a single line take any amount of memory.
         case line_read::too_long:
-            end = listing_end::malformed;
-            return 0;
+            result.end = listing_end::malformed;
+            return result;
         case line_read::line:
             break;
         }
@@ -178,69 +153,53 @@ enum class listing_end { complete, malformed };
         case line_kind::skipped:
             break;
         case line_kind::malformed:
-            end = listing_end::malformed;
-            return 0;
-        case line_kind::entry:
-            status |= verify_entry(entry, name, work_dir, ignore_case);
+            result.end = listing_end::malformed;
+            return result;
+        case line_kind::entry: {
+            entry_result checked = verify_entry(context, entry, name);
+            report_entry(context.policy, name, checked);
+            result.every_file_matched = result.every_file_matched && checked.outcome == entry_outcome::matched;
             break;
         }
+        }
     }
-}
-
-void print_summary(int status)
-{
-    print_output("%s\n", std::string(RULE_WIDTH, '-').c_str());
-    print_output("%s\a\n", status == 0 ? "Everything OK" : "Errors Occured");
 }
 
 } // namespace
 
-void print_verify_banner(const std::string& sfv_path)
+int verify_listing(const std::string& sfv_path, const std::string& work_dir, bool ignore_case,
+                   const report_policy& policy)
 {
-    print_credit_lines();
-    // The verifying line is always 80 columns: a long path is cut, a short
-    // one padded with "-" (at least two of them). The path is cut before it
-    // is shown, since a cut through a character can leave bytes that a
-    // terminal takes for a control.
-    std::string_view cut = std::string_view(sfv_path).substr(0, SHOWN_PATH_LENGTH);
-    std::size_t dashes = RULE_WIDTH - std::strlen("--( Verifying: ") - cut.size() - std::strlen(" )");
-    std::fprintf(stderr, "--( Verifying: %s )%s\n", shown_name(stderr, cut).c_str(), std::string(dashes, '-').c_str());
-}
-
-int verify_listing(const std::string& sfv_path, const std::string& work_dir, bool ignore_case)
-{
-    if (quiet == 0) {
-        print_verify_banner(sfv_path);
-    }
+    report_banner(policy, sfv_path);
     unique_file listing;
-    if (int error_number = open_listing(sfv_path, listing); error_number != 0) {
-        return fail_with_error_line(sfv_path, error_number);
+    if (error_number error = open_listing(sfv_path, listing); error != 0) {
+        report_run_error(policy, sfv_path, error);
+        return 1;
     }
     // Only after the listing is open, so that a relative listing path is
     // taken from where the user started.
-    if (int error_number = enter_work_dir(work_dir); error_number != 0) {
-        return fail_with_error_line(work_dir, error_number);
-    }
-
-    int status = 0;
-    listing_end end = listing_end::complete;
-    int read_error = verify_entries(listing.get(), work_dir, ignore_case, status, end);
-    listing.reset();
-    // The entries before it stand reported; the run ends with no summary.
-    if (end == listing_end::malformed) {
-        print_error_text(sfv_path, "incorrect sfv file format");
+    if (error_number error = enter_work_dir(work_dir); error != 0) {
+        report_run_error(policy, work_dir, error);
         return 1;
     }
+
+    entries_result result = verify_entries(listing.get(), {policy, work_dir, ignore_case});
+    listing.reset();
+    bool passed = result.every_file_matched;
+    switch (result.end) {
+    case listing_end::complete:
+        break;
+    // The entries before it stand reported; the run ends with no summary.
+    case listing_end::malformed:
+        report_malformed_listing(sfv_path);
+        return 1;
     // A listing that could not be read to its end leaves entries unchecked,
     // which must not pass for success.
-    if (read_error != 0) {
-        if (quiet != 2) {
-            print_error_line(sfv_path, read_error);
-        }
-        status = 1;
+    case listing_end::unreadable:
+        report_run_error(policy, sfv_path, result.read_error);
+        passed = false;
+        break;
     }
-    if (quiet == 0) {
-        print_summary(status);
-    }
-    return status;
+    report_summary(policy, passed);
+    return passed ? 0 : 1;
 }

@@ -8,10 +8,12 @@
 #include <ctime>
 #include <optional>
 
-#include "emulator.h"
 #include "listing_expect.h"
+#include "memory_cap.h"
+#include "mounted_file_system.h"
 #include "report_text.h"
 #include "run_tallix.h"
+#include "time_zone_rule.h"
 
 namespace {
 
@@ -38,6 +40,13 @@ TEST(CommandLine, BadCommandLinesGiveDiagnosticAndUsage)
         {{"sfv", "-C"}, "sfv: option requires an argument -- C\n"},
         {{"tallix", "-qif"}, "tallix: option requires an argument -- f\n"},
         {{"tallix", "-x", "-C"}, "tallix: illegal option -- x\n"},
+        {{"tallix", "-x", "-q"}, "tallix: illegal option -- x\n"},
+        {{"tallix", "-q", "---"}, "tallix: illegal option -- -\n"},
+        {{"tallix", "-qf"}, "tallix: option requires an argument -- f\n"},
+        {{"tallix", "-q"}, ""},
+        {{"tallix", "-qv", "-vq"}, ""},
+        // "--" is -C's value, so -q is read as an option, not listed.
+        {{"tallix", "-C", "--", "-q"}, ""},
     };
     for (const auto& c : cases) {
         run_request request;
@@ -71,7 +80,7 @@ std::string listed_entries(const std::vector<std::string>& arguments, const std:
 TEST(CommandLine, OperandsAfterOptionsAreNamesToList)
 {
     scratch_dir dir;
-    for (const char* name : {"a.bin", "-q", "-", "list.sfv"}) {
+    for (const char* name : {"a.bin", "-q", "-", "list.sfv", "x"}) {
         dir.write(name, "x");
     }
     struct operand_case {
@@ -79,14 +88,42 @@ TEST(CommandLine, OperandsAfterOptionsAreNamesToList)
         std::string entries;
     };
     const operand_case cases[] = {
+        {{"a.bin"}, "a.bin\n"},
+        {{"-iq", "a.bin"}, "a.bin\n"}, // letters grouped, then the first operand
         {{"a.bin", "-q"}, "a.bin\n-q\n"},
         {{"--", "-q"}, "-q\n"},
         {{"-", "-q"}, "-\n-q\n"},
         {{"-Cf", "list.sfv"}, "list.sfv\n"},
+        {{"-iCf", "x"}, "x\n"}, // -C takes the rest of its argument, "f"
         {{"-i", "-C", "nowhere", "-qqq", "a.bin"}, "a.bin\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(listed_entries(c.arguments, dir.path()), c.entries) << c.arguments.front();
+    }
+}
+
+// A value is the rest of its argument or else the whole next argument,
+// whatever that holds; options after the listing are read too, and
+// operands after the options are left alone.
+TEST(CommandLine, OptionValuesComeFromTheSameOrTheNextArgument)
+{
+    scratch_dir dir;
+    dir.write("dir/a.bin", "x");
+    dir.write("x.sfv", "a.bin 8CDC1683\n");
+    dir.write("-q", "x");
+    struct verify_case {
+        std::vector<std::string> arguments;
+        expected_run expected;
+    };
+    const std::string found = banner("x.sfv") + padded("a.bin") + "OK\n";
+    const verify_case cases[] = {
+        {{"-Cdir", "-fx.sfv"}, {found, SUMMARY_OK, 0}},
+        {{"-C", "dir", "-f", "x.sfv", "b"}, {found, SUMMARY_OK, 0}},
+        {{"-f", "-q"}, {banner("-q") + "tallix: -q: incorrect sfv file format\n", "", 1}},
+        {{"-qf", ""}, {error_line("", ENOENT), "", 1}},
+    };
+    for (const auto& c : cases) {
+        expect_result(run_tallix(c.arguments, dir.path()), c.expected, ::testing::PrintToString(c.arguments));
     }
 }
 
@@ -130,34 +167,6 @@ std::optional<std::string> before_out_of_memory_lines(std::string err)
     return err;
 }
 
-// The time zone as a rule without a file, so that a run too short of memory
-// to load one shows the same times as the others.
-class utc_time_zone {
-public:
-    utc_time_zone()
-    {
-        if (const char* zone = std::getenv("TZ")) {
-            saved_ = zone;
-        }
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
-    }
-    ~utc_time_zone()
-    {
-        if (saved_) {
-            ::setenv("TZ", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    utc_time_zone(const utc_time_zone&) = delete;
-    utc_time_zone& operator=(const utc_time_zone&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 // Memory can run out at any allocation of a run, the first ones included,
 // and wherever it does the run must end as a failure that says so: never
 // in an abort, never cut short without a word. From the least cap on the
@@ -167,13 +176,12 @@ private:
 // that memory ran out, and as much of its output as it got to before.
 TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than these caps allow";
-#endif
-    if (!EMULATOR.empty()) {
-        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    utc_time_zone utc;
+    // The time zone as a rule without a file, so that a run too short of
+    // memory to load one shows the same times as the others.
+    time_zone_rule utc("UTC0");
     scratch_dir dir;
     // Long enough that each copy of the name needs memory of its own.
     const std::string long_name = "a_name_longer_than_fifteen_bytes.txt";
@@ -183,13 +191,9 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
 
     // The usage text needs no memory, so it shows when tallix starts at all.
     auto starts = [&](std::size_t cap) { return run_capped({"-x"}, dir.path(), cap).status == 1; };
-    std::size_t refused = 0;
-    std::size_t least = std::size_t{256} << 20;
-    ASSERT_TRUE(starts(least)) << "tallix does not start under a cap of 256 MiB";
-    while (least - refused > PAGE) {
-        std::size_t middle = (refused + least) / 2 / PAGE * PAGE;
-        (starts(middle) ? least : refused) = middle;
-    }
+    std::optional<std::size_t> found = least_cap(starts, PAGE);
+    ASSERT_TRUE(found) << "tallix does not start under a cap of 256 MiB";
+    std::size_t least = *found;
 
     const std::vector<std::vector<std::string>> runs = {
         {"one", long_name}, {"-q", "one", long_name}, {"-f", "list.sfv"}, {"-q", "-f", "list.sfv"}};
@@ -221,6 +225,47 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
         // The band spans both outcomes, so both paths were taken.
         EXPECT_TRUE(wrong || completed > 0) << shown << ": no cap gave the whole output";
         EXPECT_TRUE(wrong || failed > 0) << shown << ": no cap ran out of memory";
+    }
+}
+
+// Some file systems (NFS, some FUSE ones) report a write that they could not
+// keep only when the file is closed. That is a failed write like any other:
+// creation fails, and verification's status stays its verdict on the files.
+TEST(CommandLine, OutputThatFailsAtCloseIsAWriteError)
+{
+    scratch_dir dir;
+    dir.write("good", "123456789");
+    dir.write("pass.sfv", "good CBF43926\n");
+    dir.write("fail.sfv", "good 00000000\n");
+    std::string out_dir = dir.make_dir("out");
+    mounted_file_system fails_at_close(out_dir);
+    if (!fails_at_close.mounted()) {
+        GTEST_SKIP() << fails_at_close.why_not();
+    }
+    struct close_case {
+        std::vector<std::string> argv;
+        std::string err_before; // what comes before the write error
+        std::string out_end;    // how what reached the file ends
+        int status;
+    };
+    const std::string write_error = "tallix: write error: " + std::string(std::strerror(EIO)) + "\n";
+    const close_case cases[] = {
+        {{"tallix", "good"}, "", "\ngood CBF43926\n", 1},
+        {{"tallix", "-f", "pass.sfv"}, banner("pass.sfv") + padded("good") + "OK\n", SUMMARY_OK, 0},
+        {{"tallix", "-f", "fail.sfv"}, banner("fail.sfv") + padded("good") + "different CRC\n", SUMMARY_ERRORS, 1},
+    };
+    for (const auto& c : cases) {
+        run_request request;
+        request.argv = c.argv;
+        request.work_dir = dir.path();
+        request.out = stream_setup::file;
+        request.out_file = out_dir + "/close-fails";
+        run_result result = run_tallix(request);
+        std::string shown = ::testing::PrintToString(c.argv);
+        EXPECT_EQ(result.err, c.err_before + write_error) << shown;
+        EXPECT_EQ(result.status, c.status) << shown;
+        // Every write went through; only the close failed.
+        EXPECT_TRUE(read_file(request.out_file).ends_with(c.out_end)) << shown;
     }
 }
 

@@ -5,8 +5,11 @@
 // whatever changes, as many FUSE and network file systems report them. It
 // runs in the foreground, single-threaded, until it is unmounted or sent
 // SIGTERM, and asks the kernel to cache neither names nor attributes, so
-// that every lookup reaches it.
+// that every lookup reaches it. A file named "close-fails" takes every
+// write, but every close of it fails with EIO, as a network file system
+// reports at close a write that it could not keep.
 #define FUSE_USE_VERSION 31
+#include <fcntl.h>
 #include <fuse.h>
 #include <sys/stat.h>
 
@@ -23,6 +26,7 @@
 namespace {
 
 constexpr time_t FIXED_TIME = 1'000'000'000;
+constexpr std::string_view FAILING_CLOSE = "close-fails";
 
 std::map<std::string, std::string, std::less<>> files;
 
@@ -71,9 +75,17 @@ int read_directory(const char* path, void* buffer, fuse_fill_dir_t fill, off_t /
     return 0;
 }
 
-int open_file(const char* path, fuse_file_info* /*file*/)
+// The kernel leaves O_TRUNC to the file system's open.
+int open_file(const char* path, fuse_file_info* file)
 {
-    return files.count(name_of(path)) == 1 ? 0 : -ENOENT;
+    auto found = files.find(name_of(path));
+    if (found == files.end()) {
+        return -ENOENT;
+    }
+    if ((file->flags & O_TRUNC) != 0) {
+        found->second.clear();
+    }
+    return 0;
 }
 
 int create_file(const char* path, mode_t /*mode*/, fuse_file_info* /*file*/)
@@ -138,6 +150,12 @@ int rename_file(const char* from, const char* to, unsigned int flags)
     return 0;
 }
 
+// Called at every close of a descriptor of the file.
+int flush_file(const char* path, fuse_file_info* /*file*/)
+{
+    return name_of(path) == FAILING_CLOSE ? -EIO : 0;
+}
+
 // Times are fixed: setting them succeeds and changes nothing.
 int set_times(const char* /*path*/, const timespec* /*times*/, fuse_file_info* /*file*/)
 {
@@ -160,6 +178,7 @@ int main(int argc, char* argv[])
     operations.create = create_file;
     operations.read = read_file;
     operations.write = write_file;
+    operations.flush = flush_file;
     operations.truncate = truncate_file;
     operations.unlink = remove_file;
     operations.rename = rename_file;

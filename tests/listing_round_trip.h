@@ -15,7 +15,7 @@
 // and checksum, and nothing after it.
 inline bool entry_line_reads_back(std::string_view name, std::uint32_t crc)
 {
-    std::string line = entry_line(name, crc);
+    std::string line = entry_line(std::string(name), crc);
     std::FILE* listing = ::fmemopen(line.data(), line.size(), "r");
     if (listing == nullptr) {
         throw std::runtime_error("fmemopen failed");

@@ -23,7 +23,7 @@
 #include "failing_readdir.h"
 #include "kept_readings.h"
 #include "lookup_model.h"
-#include "scratch_working_directory.h"
+#include "scratch_dir.h"
 #include "settled_directory.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -81,7 +82,7 @@ capture_ends open_capture(stream_setup setup)
 }
 
 // In the child: puts the chosen end of a stream on descriptor target.
-void set_up_stream(stream_setup setup, int write_end, int target)
+void set_up_stream(stream_setup setup, int write_end, int target, const std::string& out_file)
 {
     switch (setup) {
     case stream_setup::capture:
@@ -101,6 +102,14 @@ void set_up_stream(stream_setup setup, int write_end, int target)
         // Standard output is set up before standard error.
         ::dup2(STDOUT_FILENO, target);
         break;
+    case stream_setup::file: {
+        // What closing this descriptor says is not the test's concern:
+        // tallix's own close of target is.
+        int file = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, target);
+        ::close(file);
+        break;
+    }
     }
 }
 
@@ -241,8 +250,8 @@ run_result run_tallix(const run_request& request)
         } else {
             ::close(STDIN_FILENO);
         }
-        set_up_stream(request.out, out.write_end, STDOUT_FILENO);
-        set_up_stream(request.err, err.write_end, STDERR_FILENO);
+        set_up_stream(request.out, out.write_end, STDOUT_FILENO, request.out_file);
+        set_up_stream(request.err, err.write_end, STDERR_FILENO, request.out_file);
         ::close_range(3, ~0U, 0);
         std::signal(SIGPIPE, SIG_DFL);
         if (::chdir(request.work_dir.c_str()) != 0) {
@@ -281,45 +290,25 @@ run_result run_tallix(const std::vector<std::string>& arguments, const std::stri
     return run_tallix(request);
 }
 
-scratch_dir::scratch_dir()
+void expect_result(const run_result& result, const expected_run& expected, const std::string& shown)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallix-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    EXPECT_EQ(result.err, expected.err) << shown;
+    EXPECT_EQ(result.out, expected.out) << shown;
+    EXPECT_EQ(result.status, expected.status) << shown;
+}
+
+std::optional<std::size_t> least_cap(const std::function<bool(std::size_t cap)>& starts, std::size_t step)
+{
+    std::size_t refused = 0;
+    std::size_t least = std::size_t{256} << 20;
+    if (!starts(least)) {
+        return std::nullopt;
     }
-    ::chmod(pattern.c_str(), 0755);
-    path_ = pattern;
-}
-
-scratch_dir::~scratch_dir()
-{
-    std::error_code ignored;
-    // Tests take permissions away; give them back so that everything goes.
-    // Stepped with an error code, so that a directory that cannot be read
-    // (a file system whose server is gone) ends the walk rather than the
-    // test program.
-    std::filesystem::recursive_directory_iterator entry(path_, ignored);
-    for (; !ignored && entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
-        std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        ignored.clear();
+    while (least - refused > step) {
+        std::size_t middle = (refused + least) / 2 / step * step;
+        (starts(middle) ? least : refused) = middle;
     }
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string scratch_dir::write(const std::string& name, const std::string& content) const
-{
-    std::filesystem::path full = std::filesystem::path(path_) / name;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary) << content;
-    return full.string();
-}
-
-std::string scratch_dir::make_dir(const std::string& name) const
-{
-    std::filesystem::path full = std::filesystem::path(path_) / name;
-    std::filesystem::create_directories(full);
-    return full.string();
+    return least;
 }
 
 std::string read_file(const std::string& path)

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "scratch_dir.h"
 
 enum class stream_setup {
     capture,     // a pipe the test reads
@@ -12,6 +15,7 @@ enum class stream_setup {
     dev_full,    // /dev/full: every write fails with ENOSPC
     terminal,    // a pseudo-terminal of its own in raw mode, which the test reads as it reads a pipe
     same_as_out, // for err only: whatever standard output was given
+    file,        // for out only: the file at run_request::out_file, created or emptied
 };
 
 struct run_request {
@@ -20,6 +24,7 @@ struct run_request {
     std::optional<std::string> in; // fed to standard input through a pipe; closed when absent
     stream_setup out = stream_setup::capture;
     stream_setup err = stream_setup::capture;
+    std::string out_file;          // where standard output goes with stream_setup::file
     bool unprivileged = false;     // as uid/gid 65534 when the tests run as root
     std::size_t address_space = 0; // a cap on tallix's address space in bytes (RLIMIT_AS); 0 for none
     // A program and its arguments that run tallix for the test (valgrind,
@@ -35,6 +40,16 @@ struct run_result {
     int status = -1; // exit status, or 128 + signal number
 };
 
+// What a run should give, stream by stream.
+struct expected_run {
+    std::string err;
+    std::string out;
+    int status;
+};
+
+// Compares each stream and the status, shown naming the run in a failure.
+void expect_result(const run_result& result, const expected_run& expected, const std::string& shown);
+
 // The program starts with no descriptors open beyond 0, 1 and 2, so that
 // whatever it leaves open at exit is its own.
 run_result run_tallix(const run_request& request);
@@ -42,23 +57,10 @@ run_result run_tallix(const run_request& request);
 // Shorthand for the common case: capture both streams, argv[0] "tallix".
 run_result run_tallix(const std::vector<std::string>& arguments, const std::string& work_dir = ".");
 
-// A fresh directory under the system's temporary directory, readable by
-// everyone so that unprivileged runs can enter it, removed with its content.
-class scratch_dir {
-public:
-    scratch_dir();
-    ~scratch_dir();
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-
-    [[nodiscard]] const std::string& path() const { return path_; }
-    // Writes content to path()/name, creating parent directories, and
-    // returns the full path.
-    std::string write(const std::string& name, const std::string& content) const;
-    std::string make_dir(const std::string& name) const;
-
-private:
-    std::string path_;
-};
+// The least cap on the address space, a multiple of step, under which
+// starts(cap) holds, found by halving between no memory and 256 MiB, as
+// more memory never keeps a program from starting; none where it does not
+// hold even at 256 MiB.
+std::optional<std::size_t> least_cap(const std::function<bool(std::size_t cap)>& starts, std::size_t step);
 
 std::string read_file(const std::string& path);

@@ -4,16 +4,21 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "emulator.h"
 #include "listing_round_trip.h"
+#include "memory_cap.h"
 
 namespace {
 
@@ -189,11 +194,8 @@ TEST(ListingReader, EndlessLineIsLeftUnreadPastTheLimit)
 // earlier tests freed is there for the buffer to take.
 TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer's allocator reports running out of memory itself";
-#endif
-    if (!EMULATOR.empty()) {
-        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto read_capped = [] {
@@ -213,11 +215,95 @@ TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
     EXPECT_EXIT(read_capped(), ::testing::ExitedWithCode(0), "");
 }
 
+// printf's forms of the lines, which the writers replace.
+std::string printf_entry_line(const std::string& name, std::uint32_t crc)
+{
+    std::array<char, 64> line{};
+    int length = std::snprintf(line.data(), line.size(), "%s %.8lX\n", name.c_str(), static_cast<unsigned long>(crc));
+    return {line.data(), static_cast<std::size_t>(length)};
+}
+
+std::string printf_comment_line(std::intmax_t size, const std::tm& modified, const std::string& name)
+{
+    const auto print = [&](char* line, std::size_t capacity) {
+        return std::snprintf(line, capacity, ";%13jd  %02d:%02d.%02d %02jd-%02d-%02d %s\n", size, modified.tm_hour,
+                             modified.tm_min, modified.tm_sec, std::intmax_t{modified.tm_year} + 1900,
+                             modified.tm_mon + 1, modified.tm_mday, name.c_str());
+    };
+    std::string line(static_cast<std::size_t>(print(nullptr, 0)), '\0');
+    print(line.data(), line.size() + 1);
+    return line;
+}
+
+std::string written_comment_line(std::intmax_t size, const std::tm& modified, std::string_view name)
+{
+    std::string line = "kept ";
+    append_comment_line(line, size, modified, name);
+    return line.substr(5);
+}
+
 TEST(EntryLine, NameSpaceAndEightUpperCaseDigits)
 {
     EXPECT_EQ(entry_line("nine.txt", 0xCBF43926), "nine.txt CBF43926\n");
     EXPECT_EQ(entry_line("", 0), " 00000000\n");
     EXPECT_EQ(entry_line("a b ", 0xABC), "a b  00000ABC\n");
+    for (std::uint32_t crc : {0x0U, 0x1U, 0xFU, 0x10U, 0xA0U, 0x9ABCDEF0U, 0x7FFFFFFFU, 0x80000000U, 0xFFFFFFFFU}) {
+        EXPECT_EQ(entry_line("x", crc), printf_entry_line("x", crc)) << crc;
+    }
+}
+
+// Each field of a comment line at the values where printf's output changes
+// shape (a digit more, a sign, the width reached or passed, the extremes of
+// the type), the others at an ordinary time, gives printf's bytes; so do
+// the names, which are written as they are and after what the line already
+// held.
+TEST(CommentLine, WritesWhatItsPrintfFormatWrites)
+{
+    constexpr int INT_LOW = std::numeric_limits<int>::min();
+    constexpr int INT_HIGH = std::numeric_limits<int>::max();
+    constexpr std::intmax_t WIDE_LOW = std::numeric_limits<std::intmax_t>::min();
+    constexpr std::intmax_t WIDE_HIGH = std::numeric_limits<std::intmax_t>::max();
+    const std::vector<int> two_digit_values = {0,   1,  9,  10,  59,  60,   99,      100,
+                                               999, -1, -9, -10, -99, -100, INT_LOW, INT_HIGH};
+    // tm_year counts from 1900: the years 0, 1, 9, 10, 99, 100, 999, 1000,
+    // -1, -9, -10, -99, -100, 1970, 9999 and 10000, and the extremes.
+    const std::vector<int> years = {-1900, -1899, -1891, -1890, -1801, -1800, -901, -900,    -1901,
+                                    -1909, -1910, -1999, -2000, 70,    8099,  8100, INT_LOW, INT_HIGH};
+    // tm_mon counts from 0; the int that printf is given overflows past the
+    // last.
+    const std::vector<int> months = {0, 8, 9, 11, 98, 99, -1, -2, -10, -11, -100, INT_LOW, INT_HIGH - 1};
+    // Sizes of 12, 13 and 14 digits, and with a sign 13 and 14 columns.
+    const std::vector<std::intmax_t> sizes = {
+        0,          1,          9,         10, 999999999999,  1000000000000,  9999999999999, 10000000000000,
+        2147483647, 2147483648, WIDE_HIGH, -1, -999999999999, -9999999999999, WIDE_LOW};
+    std::tm ordinary{};
+    ordinary.tm_year = 104;
+    ordinary.tm_mon = 6;
+    ordinary.tm_mday = 17;
+    ordinary.tm_hour = 9;
+    ordinary.tm_min = 5;
+    ordinary.tm_sec = 33;
+    for (std::intmax_t size : sizes) {
+        EXPECT_EQ(written_comment_line(size, ordinary, "a.bin"), printf_comment_line(size, ordinary, "a.bin")) << size;
+    }
+    const std::vector<std::pair<int std::tm::*, std::vector<int>>> fields = {
+        {&std::tm::tm_hour, two_digit_values},
+        {&std::tm::tm_min, two_digit_values},
+        {&std::tm::tm_sec, two_digit_values},
+        {&std::tm::tm_mday, two_digit_values},
+        {&std::tm::tm_year, years},
+        {&std::tm::tm_mon, months},
+    };
+    for (const auto& [field, values] : fields) {
+        for (int value : values) {
+            std::tm modified = ordinary;
+            modified.*field = value;
+            EXPECT_EQ(written_comment_line(20, modified, "a.bin"), printf_comment_line(20, modified, "a.bin")) << value;
+        }
+    }
+    for (const std::string& name : {""s, "sub dir/my file.bin"s, "100%d %s.txt"s, std::string(600, 'n')}) {
+        EXPECT_EQ(written_comment_line(20, ordinary, name), printf_comment_line(20, ordinary, name));
+    }
 }
 
 struct refusal_case {

@@ -88,12 +88,6 @@ std::string as_it_is(const std::string& name)
     return name;
 }
 
-struct expected_run {
-    std::string err;
-    std::string out;
-    int status;
-};
-
 class OnATerminal : public ::testing::Test {
 protected:
     OnATerminal()

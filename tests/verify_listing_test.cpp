@@ -17,10 +17,11 @@
 #include "common.h"
 #include "failing_allocation.h"
 #include "failing_readdir.h"
+#include "fatal_cases.h"
 #include "kept_readings.h"
 #include "nocase.h"
 #include "report_text.h"
-#include "scratch_working_directory.h"
+#include "scratch_dir.h"
 #include "settled_directory.h"
 
 namespace {
@@ -39,49 +40,20 @@ std::size_t open_descriptors()
     return count;
 }
 
-class VerifyListing : public InScratchDirectory {
-protected:
-    ~VerifyListing() override { quiet = 0; }
-    VerifyListing(const VerifyListing&) = delete;
-    VerifyListing& operator=(const VerifyListing&) = delete;
-    VerifyListing() = default;
-};
-
-struct fatal_case {
-    std::string listing;
-    std::string work_dir;
-    std::string level0; // after the banner
-    std::string level1; // and at level 3
-    std::string level2;
-};
+using VerifyListing = InScratchDirectory;
 
 // Each stops the run where it is found, with its error line, status 1 and
 // no summary; the call returns with the listing closed and the working
 // directory where it was.
 TEST_F(VerifyListing, FatalConditionsEndTheCallWithStatusOne)
 {
-    write_file("good", "123456789");
-    write_file("good.sfv", "good CBF43926\n");
-    write_file("broken.sfv", "good CBF43926\ngood CBF43926\ngood\tCBF43926\ngood CBF43926\n");
-    ::mkdir("listing-dir", 0755);
-    std::string twice_ok = padded("good") + "OK\n" + padded("good") + "OK\n";
-    std::string format = "tallix: broken.sfv: incorrect sfv file format\n";
-    const fatal_case cases[] = {
-        {"none.sfv", "", error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
-        {"none.sfv", "nowhere", error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
-        {"good.sfv", "nowhere", error_line("nowhere", ENOENT), error_line("nowhere", ENOENT), ""},
-        {"listing-dir", "", error_line("listing-dir", EISDIR), error_line("listing-dir", EISDIR), ""},
-        {"broken.sfv", "", twice_ok + format, format, format},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : fatal_cases(scratch_)) {
         for (int level : {0, 1, 2, 3}) {
             std::string expected_err = level == 0 ? banner(c.listing) + c.level0 : level == 2 ? c.level2 : c.level1;
             captured_stream out(stdout);
             captured_stream err(stderr);
             std::size_t descriptors = open_descriptors();
-            quiet = level;
-            int status = verify_listing(c.listing, c.work_dir, false);
-            quiet = 0;
+            int status = verify_listing(c.listing, c.work_dir, false, policy_for_quiet_level(level));
             std::string shown = c.listing + " in \"" + c.work_dir + "\" at level " + std::to_string(level);
             EXPECT_EQ(status, 1) << shown;
             EXPECT_EQ(err.text(), expected_err) << shown;
@@ -106,12 +78,9 @@ TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
     ::mkdir("empty", 0755);
     write_file("missing.sfv", "Missing 00000000\n");
     wait_until_settled("empty");
-    child_outcome outcome = run_in_child(
-        [] {
-            quiet = 1;
-            return verify_listing("missing.sfv", "empty", true);
-        },
-        std::chrono::seconds(30));
+    child_outcome outcome =
+        run_in_child([] { return verify_listing("missing.sfv", "empty", true, policy_for_quiet_level(1)); },
+                     std::chrono::seconds(30));
     ASSERT_TRUE(outcome.ended) << "the lookup did not end within 30 seconds";
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, error_line("Missing", ENOENT));
@@ -138,8 +107,7 @@ TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
         [] {
             end_run_when_memory_runs_out();
             failing_allocations_from large(4096);
-            quiet = 1;
-            int status = verify_listing("two.sfv", "many", true);
+            int status = verify_listing("two.sfv", "many", true, policy_for_quiet_level(1));
             // Only an index given up leaves a later lookup to read the
             // directory, which is now the current one.
             std::size_t before = readdir_calls();

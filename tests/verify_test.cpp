@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@
 
 #include "directory_entries.h"
 #include "emulator.h"
+#include "fatal_cases.h"
+#include "memory_cap.h"
 #include "mounted_file_system.h"
 #include "reference_crc32.h"
 #include "report_text.h"
@@ -38,12 +41,6 @@ std::string crc_of(const std::string& text)
                       reference_crc32({reinterpret_cast<const unsigned char*>(text.data()), text.size()})));
     return digits;
 }
-
-struct expected_run {
-    std::string err;
-    std::string out;
-    int status;
-};
 
 class Verify : public ::testing::Test {
 protected:
@@ -65,13 +62,6 @@ protected:
         }
         request.unprivileged = unprivileged;
         return run_tallix(request);
-    }
-
-    static void expect_result(const run_result& result, const expected_run& expected, const std::string& shown)
-    {
-        EXPECT_EQ(result.err, expected.err) << shown;
-        EXPECT_EQ(result.out, expected.out) << shown;
-        EXPECT_EQ(result.status, expected.status) << shown;
     }
 
     void expect_run(const std::vector<std::string>& arguments, const expected_run& expected, bool unprivileged = false,
@@ -152,36 +142,17 @@ TEST_F(Verify, ByteOrderMarkIsSkippedAtTheStartOnly)
     expect_run({"-q", "-f", "inside.sfv"}, {error_line(bom + "good", ENOENT), "", 1});
 }
 
-struct fatal_case {
-    std::vector<std::string> arguments;
-    std::string level0; // after the banner
-    std::string level1; // also what levels 3 and more write
-    std::string level2;
-};
-
 TEST_F(Verify, FatalConditionsStopTheRunInTheirOrder)
 {
-    dir.write("good", "123456789");
-    dir.write("good.sfv", "good CBF43926\n");
-    dir.write("broken.sfv", "good CBF43926\ngood CBF43926\ngood\tCBF43926\ngood CBF43926\n");
-    dir.make_dir("listing-dir");
-    std::string twice_ok = padded("good") + "OK\n" + padded("good") + "OK\n";
-    std::string format = "tallix: broken.sfv: incorrect sfv file format\n";
-
-    const fatal_case cases[] = {
-        {{"-f", "none.sfv"}, error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
-        {{"-f", "none.sfv", "-C", "nowhere"}, error_line("none.sfv", ENOENT), error_line("none.sfv", ENOENT), ""},
-        {{"-f", "good.sfv", "-C", "nowhere"}, error_line("nowhere", ENOENT), error_line("nowhere", ENOENT), ""},
-        {{"-f", "listing-dir"}, error_line("listing-dir", EISDIR), error_line("listing-dir", EISDIR), ""},
-        {{"-f", "broken.sfv"}, twice_ok + format, format, format},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : fatal_cases(dir)) {
         auto with_level = [&](const std::string& flags) {
-            std::vector<std::string> arguments{flags};
-            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            std::vector<std::string> arguments{flags, "-f", c.listing};
+            if (!c.work_dir.empty()) {
+                arguments.insert(arguments.end(), {"-C", c.work_dir});
+            }
             return arguments;
         };
-        expect_run(with_level("-v"), {banner(c.arguments[1]) + c.level0, "", 1});
+        expect_run(with_level("-v"), {banner(c.listing) + c.level0, "", 1});
         expect_run(with_level("-q"), {c.level1, "", 1});
         expect_run(with_level("-qq"), {c.level2, "", 1});
         expect_run(with_level("-qqq"), {c.level1, "", 1});
@@ -537,6 +508,15 @@ TEST_F(Verify, SummaryThatCannotBeWrittenIsReportedButTheVerdictStands)
             EXPECT_EQ(result.status, verdict) << listing;
         }
     }
+    // Quiet, nothing is written there, so a standard output that was never
+    // open loses nothing.
+    run_request quiet_request;
+    quiet_request.argv = {"tallix", "-q", "-f", "pass.sfv"};
+    quiet_request.work_dir = dir.path();
+    quiet_request.out = stream_setup::closed;
+    run_result quiet_run = run_tallix(quiet_request);
+    EXPECT_EQ(quiet_run.err, "");
+    EXPECT_EQ(quiet_run.status, 0);
 }
 
 // Compares texts too long to print: a failure shows where they part.
@@ -635,11 +615,8 @@ TEST_F(Verify, ListingsOfAnySizeRunInBoundedMemory)
 // under which tallix starts at all to well past what the run needs.
 TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than these caps allow";
-#endif
-    if (!EMULATOR.empty()) {
-        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     dir.write("empty.sfv", "");
     dir.write("long.sfv", std::string(LINE_LIMIT - 9, 'a') + " 00000000\n");
@@ -649,11 +626,10 @@ TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
         return run_tallix(request);
     };
     constexpr std::size_t STEP = 128 << 10;
-    std::size_t least = STEP;
-    while (run_capped("empty.sfv", least).status != 0) {
-        least += STEP;
-        ASSERT_LT(least, std::size_t{256} << 20) << "tallix does not start under any cap";
-    }
+    auto starts = [&](std::size_t cap) { return run_capped("empty.sfv", cap).status == 0; };
+    std::optional<std::size_t> found = least_cap(starts, STEP);
+    ASSERT_TRUE(found) << "tallix does not start under any cap";
+    std::size_t least = *found;
     for (std::size_t cap = least; cap < least + (std::size_t{12} << 20); cap += STEP) {
         run_result result = run_capped("long.sfv", cap);
         bool says_why = result.err.ends_with(std::string(std::strerror(ENOMEM)) + "\n") ||
@@ -671,11 +647,8 @@ TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
 // which both fit, every run gives the same answers and messages.
 TEST_F(Verify, IgnoreCaseWithoutMemoryToKeepTheDirectoryReadsItForEachLookup)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than these caps allow";
-#endif
-    if (!EMULATOR.empty()) {
-        GTEST_SKIP() << "the cap on the address space would bind the emulator, which shares it";
+    if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     // 3,000 names of 250 bytes: some 750 KB to keep, against a reading of
     // 32 KiB at a time.
@@ -702,11 +675,10 @@ TEST_F(Verify, IgnoreCaseWithoutMemoryToKeepTheDirectoryReadsItForEachLookup)
         return run_tallix(request);
     };
     constexpr std::size_t STEP = 128 << 10;
-    std::size_t least = STEP;
-    while (run_capped({"-f", "empty.sfv"}, least).status != 0) {
-        least += STEP;
-        ASSERT_LT(least, std::size_t{256} << 20) << "tallix does not start under any cap";
-    }
+    auto starts = [&](std::size_t cap) { return run_capped({"-f", "empty.sfv"}, cap).status == 0; };
+    std::optional<std::size_t> found = least_cap(starts, STEP);
+    ASSERT_TRUE(found) << "tallix does not start under any cap";
+    std::size_t least = *found;
     const expected_run expected{error_line(missing, ENOENT), "", 1};
     // The lookups under a cap (0 for none), and their peak resident memory
     // in KiB.

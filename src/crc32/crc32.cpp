@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "dispatch.h"
 
@@ -17,6 +18,14 @@ const crc32_kernel_info& first_supported(std::span<const crc32_kernel_info> kern
 }
 
 } // namespace
+
+std::vector<crc32_kernel_info> crc32_built_rows(std::initializer_list<crc32_kernel_info> rows)
+{
+    std::vector<crc32_kernel_info> built;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(built),
+                 [](const crc32_kernel_info& row) { return row.function != nullptr; });
+    return built;
+}
 
 std::span<const crc32_kernel_info> crc32_kernels()
 {

@@ -2,6 +2,7 @@
 // the dispatcher chooses one and the tests reach every one.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,10 @@
 // allow. The folder of the target's architecture supplies them, probing
 // the processor; a target without one has none.
 std::vector<crc32_kernel_info> crc32_architecture_kernels();
+
+// An architecture's rows, as its folder lists them fastest first, less those
+// whose kernel this build left out (a null function).
+std::vector<crc32_kernel_info> crc32_built_rows(std::initializer_list<crc32_kernel_info> rows);
 
 // Every kernel, fastest first, ending in one that runs anywhere; the
 // processor is probed on the first call.

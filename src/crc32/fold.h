@@ -25,36 +25,47 @@
 //   for h: x^(d+64-33) = x^(d+31) mod P,    for l: x^(d-33) mod P.
 // Several vectors are folded in parallel, each d = 8 * (bytes per loop step)
 // ahead, because a multiply takes several cycles and the vectors do not wait
-// on one another; at the end each is carried to the end of the last, and
-// the last lane leaves the register v * x^32 mod P.
+// on one another. What is left after the last full step is taken in groups
+// of half the vectors, a quarter, down to one, and then a vector's halves
+// are joined the same way down to a single 16-byte lane: at each halving
+// lane i is carried onto lane i + n/2, and where a group of n/2 vectors (or
+// half a vector) follows, both onto the group's vector i, each by its own
+// distance, so that the multiplies of one halving never wait on each other
+// and the chain that a call waits on grows with the logarithm of the
+// vectors, never with what is left. Data shorter than the widest step starts
+// with the widest group, or the widest half of a vector, that it fills. The
+// last lane leaves the register v * x^32 mod P.
 //
 // The reduction, for the instruction sets that have no CRC-32 instruction to
 // finish with. Each step below writes a value of degree below n in an n-bit
 // frame whose bit k is the coefficient of x^(n-1-k), as the lane holds its
-// 128 bits; a product of a 64-bit half and a 32-bit constant fills bits 0 to
-// 94 of such a frame, and a 32-bit value times a 32-bit constant bits 0 to
-// 62, each standing for one degree more than the frame gives it.
+// 128 bits; a product of two 64-bit halves fills bits 0 to 126 of the
+// 128-bit frame, and one of a 64-bit half and a 32-bit constant bits 0 to
+// 94 of the 96-bit frame, each standing for one degree more than the frame
+// gives it.
 //   128 -> 96 bits: v * x^32 = h * x^96 + l * x^32 == h * (x^96 mod P) + l * x^32.
 //     In the 96-bit frame the product h * c stands for h * c * x, so c is
 //     x^95 mod P; l * x^32 is l itself in bits 0 to 63. Their sum is S.
-//   96 -> 64 bits: S = s * x^64 + t, s its bits 0 to 31 and t its bits 32 to
-//     95. s * x^64 becomes s * (x^64 mod P), whose product in the 64-bit
-//     frame again stands for one degree more, so x^63 mod P; t moves down to
-//     bits 0 to 63. Their sum is T.
-//   64 -> 32 bits, Barrett: for T = a * x^32 + b (a its bits 0 to 31),
-//     q = floor(T / P) = floor(a * floor(x^64 / P) / x^32), exactly, since
-//     no carries spoil the estimate over GF(2); b adds to T * floor(x^64 / P)
-//     only below x^64, so the whole of T may enter the multiply, and q is
-//     the product's terms from x^64 up, bits 0 to 31 of its 96-bit frame.
-//     T + q * P has degree below 32: it is T mod P, the register, in bits
-//     32 to 63.
+//   96 -> 32 bits, Barrett: for S = a * x^32 + b (a its bits 0 to 63),
+//     q = floor(S / P) = floor(a * floor(x^96 / P) / x^64), exactly:
+//     S * x^64 = a * floor(x^96 / P) * P + a * (x^96 mod P) + b * x^64, and
+//     the last two, of degree below 96, leave a quotient of degree below 64,
+//     nothing from x^64 up. The quotient has degree 64; its constant term
+//     adds to a * floor(x^96 / P) only below x^64, so it is left out, and
+//     x^64 down to x^1 fill a 64-bit multiplier whose product with a holds
+//     q in bits 0 to 63 of its 128-bit frame. q times P's 33 bits lands in
+//     S's frame, and S + q * P has nothing left in bits 64 to 95 but S mod P,
+//     the register: q * x^32 adds only to bits 0 to 63.
 // Each instruction set says where its lanes keep these bits.
 #pragma once
 
+#include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
+#include "kernel.h"
 #include "powers.h"
 
 // Each kernel unit needs a copy of its own, built with its own instruction
@@ -75,8 +86,99 @@ template <unsigned bits> constexpr fold_multipliers FOLD_BY_BITS = {x_pow_mod_p(
 // The multipliers of the reduction, derived at the top, and P itself for its
 // last step (CRC32_POLYNOMIAL_33).
 constexpr std::uint64_t X_POW_95_MOD_P = x_pow_mod_p(95);
-constexpr std::uint64_t X_POW_63_MOD_P = x_pow_mod_p(63);
-constexpr std::uint64_t FLOOR_X_POW_64_DIV_P = floor_x_pow_64_div_p();
+// floor(x^96 / P) without its constant term, bit 64, which 64 bits do not
+// hold.
+constexpr std::uint64_t FLOOR_X_POW_96_DIV_P = floor_x_pow_div_p(96);
+
+// The vector operations that a kernel supplies: vector, load, load_seeded
+// (the register enters the first 32 bits of the data), broadcast
+// (multipliers in every 128-bit lane) and fold (lanes * x^d + next).
+template <class ops>
+concept folding_operations = requires(typename ops::vector lanes, const unsigned char* data, std::uint32_t reg,
+                                      fold_multipliers k)
+{
+    {
+        ops::load(data)
+        } -> std::same_as<typename ops::vector>;
+    {
+        ops::load_seeded(data, reg)
+        } -> std::same_as<typename ops::vector>;
+    {
+        ops::broadcast(k)
+        } -> std::same_as<typename ops::vector>;
+    {
+        ops::fold(lanes, lanes, lanes)
+        } -> std::same_as<typename ops::vector>;
+};
+
+// The same on a single 128-bit lane, with reduce(lane), the register
+// v * x^32 mod P that the lane leaves. Such ops may also supply
+// rest(reg, data, size), which advances the register over fewer than 16
+// bytes (slice-by-16 otherwise, as fast as folding there), and
+// fold_tail(lane, data, size): the lane that stands for the lane followed
+// by the 1 to 15 bytes at data, which may read the 16 bytes that end where
+// those do; the last bytes then take that instead of rest, which is left to
+// data shorter than 16 bytes.
+template <class ops>
+concept lane_operations = folding_operations<ops> && requires(typename ops::vector lane)
+{
+    {
+        ops::reduce(lane)
+        } -> std::same_as<std::uint32_t>;
+};
+
+// Operations on vectors of several lanes, with half_ops, those of vectors
+// half as wide, and half<index>(lanes), the half of that index (0 the first
+// in the data).
+template <class ops>
+concept halving_operations = folding_operations<ops> && requires(typename ops::vector lanes)
+{
+    typename ops::half_ops;
+    {
+        ops::template half<0>(lanes)
+        } -> std::same_as<typename ops::half_ops::vector>;
+};
+
+template <class ops> constexpr std::size_t WIDTH = sizeof(typename ops::vector);
+
+// Whether ops are a kernel's: single lanes, or vectors that halve down to
+// them.
+template <class ops> constexpr bool halve_to_lanes()
+{
+    if constexpr (halving_operations<ops>) {
+        return 2 * WIDTH<typename ops::half_ops> == WIDTH<ops> && halve_to_lanes<typename ops::half_ops>();
+    } else {
+        return lane_operations<ops> && WIDTH<ops> == 16;
+    }
+}
+template <class ops>
+concept kernel_operations = halve_to_lanes<ops>();
+
+// The single-lane operations that ops halve down to.
+template <class ops> struct lane_ops_of {
+    using type = ops;
+};
+template <halving_operations ops> struct lane_ops_of<ops> {
+    using type = typename lane_ops_of<typename ops::half_ops>::type;
+};
+template <class ops> using lane_ops_t = typename lane_ops_of<ops>::type;
+
+template <class lane_ops> std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
+{
+    if constexpr (requires { lane_ops::rest(reg, data, size); }) {
+        return lane_ops::rest(reg, data, size);
+    } else {
+        return crc32_slice16(reg, data, size);
+    }
+}
+
+template <class lane_ops>
+concept folds_tail = requires(typename lane_ops::vector lane, const unsigned char* data, std::size_t size)
+{
+    {
+        lane_ops::fold_tail(lane, data, size)
+        } -> std::same_as<typename lane_ops::vector>;
+};
 
 // The lanes of the main loop are an array indexed only by constants, each
 // operation written once per lane by a fold expression over an index
@@ -91,115 +193,155 @@ template <class ops, std::size_t count> struct lane_array {
 
 // count vectors from data, the register entering the first.
 template <class ops, std::size_t... lane>
-lane_array<ops, sizeof...(lane)> load_lanes(const unsigned char* data, std::uint32_t reg,
-                                            std::index_sequence<lane...> /*lanes*/)
+[[gnu::always_inline]] inline lane_array<ops, sizeof...(lane)> load_lanes(const unsigned char* data, std::uint32_t reg,
+                                                                          std::index_sequence<lane...> /*lanes*/)
 {
-    constexpr std::size_t WIDTH = sizeof(typename ops::vector);
-    return {{(lane == 0 ? ops::load_seeded(data, reg) : ops::load(data + lane * WIDTH))...}};
+    return {{(lane == 0 ? ops::load_seeded(data, reg) : ops::load(data + lane * WIDTH<ops>))...}};
 }
 
 // Carries every lane one stride forward and adds the stride at data.
 template <class ops, std::size_t... lane>
-void fold_lanes(lane_array<ops, sizeof...(lane)>& lanes, typename ops::vector by_stride, const unsigned char* data,
-                std::index_sequence<lane...> /*lanes*/)
+[[gnu::always_inline]] inline void fold_lanes(lane_array<ops, sizeof...(lane)>& lanes, typename ops::vector by_stride,
+                                              const unsigned char* data, std::index_sequence<lane...> /*lanes*/)
 {
-    constexpr std::size_t WIDTH = sizeof(typename ops::vector);
-    ((lanes.lane[lane] = ops::fold(lanes.lane[lane], by_stride, ops::load(data + lane * WIDTH))), ...);
+    ((lanes.lane[lane] = ops::fold(lanes.lane[lane], by_stride, ops::load(data + lane * WIDTH<ops>))), ...);
 }
 
-// The lanes added into the last one, each carried to its end at once by its
-// own distance, so that their multiplies do not wait on one another.
-template <class ops, std::size_t count, std::size_t... lane>
-typename ops::vector join_lanes(const lane_array<ops, count>& lanes, std::index_sequence<lane...> /*all but the last*/)
+// Twice as many lanes folded into half as many: lane i carried onto lane
+// i + half.
+template <class ops, std::size_t... lane>
+[[gnu::always_inline]] inline lane_array<ops, sizeof...(lane)>
+halve_lanes(const lane_array<ops, 2 * sizeof...(lane)>& lanes, std::index_sequence<lane...> /*halves*/)
 {
-    constexpr std::size_t WIDTH = sizeof(typename ops::vector);
-    typename ops::vector joined = lanes.lane[count - 1];
-    ((joined = ops::fold(lanes.lane[lane], ops::broadcast(FOLD_BY_BITS<8 * WIDTH*(count - 1 - lane)>), joined)), ...);
-    return joined;
+    constexpr std::size_t HALF = sizeof...(lane);
+    const typename ops::vector by_half = ops::broadcast(FOLD_BY_BITS<8 * WIDTH<ops> * HALF>);
+    return {{ops::fold(lanes.lane[lane], by_half, lanes.lane[lane + HALF])...}};
 }
 
-// Whether lane_ops finishes a lane with the last bytes itself (see below).
-template <class lane_ops>
-concept folds_tail = requires(typename lane_ops::vector lane, const unsigned char* data, std::size_t size)
+// The same with the half as many vectors at data that follow the lanes:
+// lanes i and i + half both carried onto vector i, the first a whole group
+// of lanes further than the second.
+template <class ops, std::size_t... lane>
+[[gnu::always_inline]] inline lane_array<ops, sizeof...(lane)>
+halve_lanes_onto(const lane_array<ops, 2 * sizeof...(lane)>& lanes, const unsigned char* data,
+                 std::index_sequence<lane...> /*halves*/)
 {
-    lane_ops::fold_tail(lane, data, size);
-};
+    constexpr std::size_t HALF = sizeof...(lane);
+    const typename ops::vector by_whole = ops::broadcast(FOLD_BY_BITS<8 * WIDTH<ops> * 2 * HALF>);
+    const typename ops::vector by_half = ops::broadcast(FOLD_BY_BITS<8 * WIDTH<ops> * HALF>);
+    return {{ops::fold(lanes.lane[lane], by_whole,
+                       ops::fold(lanes.lane[lane + HALF], by_half, ops::load(data + lane * WIDTH<ops>)))...}};
+}
+
+// count lanes followed by the size bytes at data, fewer than count vectors,
+// folded into one vector that stands for them and all the whole vectors of
+// those bytes.
+template <class ops, std::size_t count>
+[[gnu::always_inline]] inline typename ops::vector join_lanes(const lane_array<ops, count>& lanes,
+                                                              const unsigned char* data, std::size_t size)
+{
+    if constexpr (count == 1) {
+        return lanes.lane[0];
+    } else {
+        constexpr std::size_t HALF = count / 2;
+        constexpr std::size_t GROUP = HALF * WIDTH<ops>;
+        if (size >= GROUP) {
+            return join_lanes<ops, HALF>(halve_lanes_onto<ops>(lanes, data, std::make_index_sequence<HALF>()),
+                                         data + GROUP, size - GROUP);
+        }
+        return join_lanes<ops, HALF>(halve_lanes<ops>(lanes, std::make_index_sequence<HALF>()), data, size);
+    }
+}
+
+// Data of at least one vector and fewer than 2 * count, as one vector that
+// stands for all its whole vectors: the widest group of lanes that fits
+// first, so that the fewest multiplies wait on one another.
+template <class ops, std::size_t count>
+[[gnu::always_inline]] inline typename ops::vector fold_short(std::uint32_t reg, const unsigned char* data,
+                                                              std::size_t size)
+{
+    if constexpr (count > 1) {
+        if (size < count * WIDTH<ops>) {
+            return fold_short<ops, count / 2>(reg, data, size);
+        }
+    }
+    return join_lanes<ops, count>(load_lanes<ops>(data, reg, std::make_index_sequence<count>()),
+                                  data + count * WIDTH<ops>, size - count * WIDTH<ops>);
+}
+
+// The vector that stands for `lanes` and the data at data, fewer bytes
+// than a vector: its halves and, where the data fills one, a half as wide
+// after them, joined like lanes, down to a single lane; the last 1 to 15
+// bytes then join it, and the lane leaves the register.
+template <class ops>
+[[gnu::always_inline]] inline std::uint32_t finish_crc32(typename ops::vector lanes, const unsigned char* data,
+                                                         std::size_t size)
+{
+    if constexpr (halving_operations<ops>) {
+        using half_ops = typename ops::half_ops;
+        const lane_array<half_ops, 2> halves = {{ops::template half<0>(lanes), ops::template half<1>(lanes)}};
+        typename half_ops::vector joined = join_lanes<half_ops, 2>(halves, data, size);
+        std::size_t used = size / WIDTH<half_ops> * WIDTH<half_ops>;
+        return finish_crc32<half_ops>(joined, data + used, size - used);
+    } else if constexpr (folds_tail<ops>) {
+        if (size > 0) {
+            lanes = ops::fold_tail(lanes, data, size);
+        }
+        return ops::reduce(lanes);
+    } else {
+        return rest<ops>(ops::reduce(lanes), data, size);
+    }
+}
+
+// Data of 16 bytes or more but shorter than two vectors of `ops`: a vector
+// of the widest ops that the data fills, and what follows, as above.
+template <class ops>
+[[gnu::always_inline]] inline std::uint32_t fold_short_crc32(std::uint32_t reg, const unsigned char* data,
+                                                             std::size_t size)
+{
+    if constexpr (halving_operations<ops>) {
+        if (size < WIDTH<ops>) {
+            return fold_short_crc32<typename ops::half_ops>(reg, data, size);
+        }
+    }
+    return finish_crc32<ops>(ops::load_seeded(data, reg), data + WIDTH<ops>, size - WIDTH<ops>);
+}
 
 // The kernel: folds `parallel` vectors of `ops` at a time while the data
-// lasts (or half as many once, for shorter data), then single vectors, then
-// 16-byte lanes, reduces the last lane to the register and finishes the
-// last few bytes.
-//
-// ops supplies vector, load, load_seeded (the register enters the first 32
-// bits of the data), broadcast (multipliers in every 128-bit lane), fold
-// (lanes * x^d + next), narrow (folds the 128-bit lanes of one vector into a
-// single lane), and lane_ops: the same operations on a single 128-bit lane,
-// plus reduce(lane), the register v * x^32 mod P that the lane leaves, and
-// rest(reg, data, size), which advances the register over fewer than 16
-// bytes. lane_ops may also supply fold_tail(lane, data, size): the lane
-// that stands for the lane followed by the 1 to 15 bytes at data, which may
-// read the 16 bytes that end where those do; the last bytes then take that
-// instead of rest, which is left to data shorter than 16 bytes.
-template <class ops, std::size_t parallel>
+// lasts, takes what is left in groups of fewer vectors, then of half
+// vectors down to lanes (see the top), reduces the last lane to the
+// register and finishes the last few bytes. Shorter data starts with the
+// widest group that it fills.
+template <kernel_operations ops, std::size_t parallel>
 std::uint32_t fold_crc32(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {
-    using lane_ops = typename ops::lane_ops;
     using vector = typename ops::vector;
-    using lane_vector = typename lane_ops::vector;
-    constexpr std::size_t WIDTH = sizeof(vector);
-    constexpr std::size_t STRIDE = WIDTH * parallel;
-    static_assert(parallel >= 4);
+    constexpr std::size_t STRIDE = WIDTH<ops> * parallel;
+    static_assert(parallel >= 2 && std::has_single_bit(parallel));
 
     if (size < 16) {
-        return lane_ops::rest(reg, data, size);
+        return rest<lane_ops_t<ops>>(reg, data, size);
     }
-    lane_vector lane;
-    if (size >= WIDTH) {
-        const vector by_width = ops::broadcast(FOLD_BY_BITS<8 * WIDTH>);
-        vector folded;
-        if (size >= STRIDE) {
-            lane_array<ops, parallel> lanes = load_lanes<ops>(data, reg, std::make_index_sequence<parallel>());
-            data += STRIDE;
-            size -= STRIDE;
-            const vector by_stride = ops::broadcast(FOLD_BY_BITS<8 * STRIDE>);
-            for (; size >= STRIDE; data += STRIDE, size -= STRIDE) {
-                fold_lanes<ops>(lanes, by_stride, data, std::make_index_sequence<parallel>());
-            }
-            folded = join_lanes<ops, parallel>(lanes, std::make_index_sequence<parallel - 1>());
-        } else if (size >= STRIDE / 2) {
-            // Short data starts with half the lanes, joined at once, rather
-            // than one vector after another, each waiting on the last.
-            constexpr std::size_t HALF = parallel / 2;
-            lane_array<ops, HALF> lanes = load_lanes<ops>(data, reg, std::make_index_sequence<HALF>());
-            folded = join_lanes<ops, HALF>(lanes, std::make_index_sequence<HALF - 1>());
-            data += WIDTH * HALF;
-            size -= WIDTH * HALF;
-        } else {
-            folded = ops::load_seeded(data, reg);
-            data += WIDTH;
-            size -= WIDTH;
+    if (size < WIDTH<ops>) {
+        if constexpr (halving_operations<ops>) {
+            return fold_short_crc32<typename ops::half_ops>(reg, data, size);
         }
-        for (; size >= WIDTH; data += WIDTH, size -= WIDTH) {
-            folded = ops::fold(folded, by_width, ops::load(data));
+    }
+    vector folded;
+    if (size >= STRIDE) {
+        lane_array<ops, parallel> lanes = load_lanes<ops>(data, reg, std::make_index_sequence<parallel>());
+        data += STRIDE;
+        size -= STRIDE;
+        const vector by_stride = ops::broadcast(FOLD_BY_BITS<8 * STRIDE>);
+        for (; size >= STRIDE; data += STRIDE, size -= STRIDE) {
+            fold_lanes<ops>(lanes, by_stride, data, std::make_index_sequence<parallel>());
         }
-        lane = ops::narrow(folded);
+        folded = join_lanes<ops, parallel>(lanes, data, size);
     } else {
-        lane = lane_ops::load_seeded(data, reg);
-        data += 16;
-        size -= 16;
+        folded = fold_short<ops, parallel / 2>(reg, data, size);
     }
-    const lane_vector by_one_lane = lane_ops::broadcast(FOLD_BY_BITS<128>);
-    for (; size >= 16; data += 16, size -= 16) {
-        lane = lane_ops::fold(lane, by_one_lane, lane_ops::load(data));
-    }
-    if constexpr (folds_tail<lane_ops>) {
-        if (size > 0) {
-            lane = lane_ops::fold_tail(lane, data, size);
-        }
-        return lane_ops::reduce(lane);
-    } else {
-        return lane_ops::rest(lane_ops::reduce(lane), data, size);
-    }
+    std::size_t used = size / WIDTH<ops> * WIDTH<ops>;
+    return finish_crc32<ops>(folded, data + used, size - used);
 }
 
 } // namespace

@@ -46,21 +46,20 @@ constexpr std::uint32_t x_pow_mod_p(unsigned power)
     return result;
 }
 
-// floor(x^64 / P), a polynomial of degree 32, reflected over 33 bits: bit i
-// is the coefficient of x^(32-i). Walking x^j = q_j * P + r_j up from j = 0,
+// floor(x^power / P), a polynomial of degree power - 32, reflected: bit i
+// is the coefficient of x^(power-32-i), as far as 64 bits reach (for x^96,
+// x^64 down to x^1). Walking x^j = q_j * P + r_j up from j = 0,
 // x^(j+1) = x*q_j * P + x*r_j, and x*r_j reaches x^32 exactly when r_j has
-// an x^31 term; then P is taken away once more and the quotient gains a 1.
-constexpr std::uint64_t floor_x_pow_64_div_p()
+// an x^31 term; then P is taken away once more and the quotient gains a 1,
+// which the steps that remain carry up to x^(power-1-j), bit j - 31.
+constexpr std::uint64_t floor_x_pow_div_p(unsigned power)
 {
-    std::uint64_t quotient = 0; // in plain order while it grows: bit i is x^i
-    std::uint32_t remainder = 0x80000000;
-    for (int j = 0; j < 64; ++j) {
-        quotient = (quotient << 1) | (remainder & 1);
-        remainder = times_x_mod_p(remainder);
-    }
+    // Below x^31 the remainder is x^j itself and the quotient gains nothing.
+    std::uint32_t remainder = 1; // x^31
     std::uint64_t reflected = 0;
-    for (int i = 0; i <= 32; ++i) {
-        reflected |= ((quotient >> i) & 1) << (32 - i);
+    for (unsigned bit = 0; bit < 64 && bit + 31 < power; ++bit) {
+        reflected |= std::uint64_t{remainder & 1} << bit;
+        remainder = times_x_mod_p(remainder);
     }
     return reflected;
 }

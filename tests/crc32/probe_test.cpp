@@ -24,7 +24,8 @@ void PrintTo(const x86_features& can, std::ostream* out)
 
 void PrintTo(const arm64_features& can, std::ostream* out)
 {
-    *out << "{" << (can.pmull ? " pmull" : "") << (can.arm_crc32 ? " arm_crc32" : "") << " }";
+    *out << "{" << (can.pmull ? " pmull" : "") << (can.arm_crc32 ? " arm_crc32" : "")
+         << (can.pmull_outruns_crc32 ? ", PMULL the faster" : "") << " }";
 }
 
 void PrintTo(const arm32_features& can, std::ostream* out)
@@ -146,9 +147,9 @@ TEST(Crc32Probe, X86KernelsOnlyWhereCpuidAndXcr0AllowThem)
         {"VPCLMULQDQ and AVX2 without AVX-512F (Alder Lake)", x86_lacking(0, 0, CPUID_7_EBX_AVX512F, 0, 0x7),
          UP_TO_AVX2_KERNEL},
         {"the AVX-512 state saved, without AVX-512F", x86_lacking(0, 0, CPUID_7_EBX_AVX512F, 0), UP_TO_AVX2_KERNEL},
-        {"VPCLMULQDQ and AVX-512F without AVX2",
-         x86_lacking(0, 0, CPUID_7_EBX_AVX2, 0),
-         {.vpclmulqdq_avx512 = true, .pclmulqdq_avx = true, .pclmulqdq = true}},
+        // The AVX-512 kernel is compiled for AVX-512F, which lets the
+        // compiler use AVX2 as well.
+        {"VPCLMULQDQ and AVX-512F without AVX2", x86_lacking(0, 0, CPUID_7_EBX_AVX2, 0), UP_TO_VEX_KERNEL},
         {"PCLMULQDQ without AVX or XSAVE (Westmere)",
          x86_lacking(CPUID_1_ECX_AVX | CPUID_1_ECX_OSXSAVE, 0, ~0U, ~0U, 0), SSE_KERNEL},
     };
@@ -172,14 +173,18 @@ TEST(Crc32Probe, Arm64KernelsOnlyWhereHwcapAllowsThem)
         arm64_features can;
     };
     constexpr std::uint64_t BOTH = ARM64_HWCAP_CRC32 | ARM64_HWCAP_PMULL;
+    // Bit 17 as Linux's asm/hwcap.h numbers it.
+    constexpr std::uint64_t SHA3 = std::uint64_t{1} << 17;
     const arm64_case cases[] = {
         {0, {}},
         {ARM64_HWCAP_CRC32, {.arm_crc32 = true}},
         // The PMULL kernel finishes with the CRC-32 instructions.
         {ARM64_HWCAP_PMULL, {}},
         {BOTH, {.pmull = true, .arm_crc32 = true}},
-        {~BOTH, {}},
-        {~std::uint64_t{0}, {.pmull = true, .arm_crc32 = true}},
+        {BOTH | SHA3, {.pmull = true, .arm_crc32 = true, .pmull_outruns_crc32 = true}},
+        {~(BOTH | SHA3), {}},
+        {~BOTH, {.pmull_outruns_crc32 = true}},
+        {~std::uint64_t{0}, {.pmull = true, .arm_crc32 = true, .pmull_outruns_crc32 = true}},
     };
     for (const arm64_case& c : cases) {
         EXPECT_EQ(arm64_features_from(c.hwcap), c.can) << "HWCAP " << std::hex << c.hwcap;
@@ -209,6 +214,10 @@ TEST(Crc32Probe, Arm32KernelOnlyWhereHwcap2AllowsIt)
     }
 }
 
+// The key and the bits as Linux numbers them in asm/hwprobe.h (their
+// meanings in Documentation/arch/riscv/hwprobe.rst), written here apart
+// from the probe's own constants, which a system's headers check wherever
+// they have them.
 TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
 {
     struct riscv_case {
@@ -216,17 +225,21 @@ TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
         riscv_hwprobe_answer answer;
         riscv_features can;
     };
-    // Zba, Zbb and Zbs, the other bit-manipulation extensions (bits 3 to 5).
+    constexpr std::int64_t IMA_EXT_0 = 4;
+    constexpr std::uint64_t ZBC = std::uint64_t{1} << 7;
+    // Zba, Zbb and Zbs, the other bit-manipulation extensions (bits 3 to 5),
+    // and Zicboz (bit 6), Zbc's neighbour.
     constexpr std::uint64_t ZBA_ZBB_ZBS = 0x38;
+    constexpr std::uint64_t ZICBOZ = std::uint64_t{1} << 6;
     const riscv_case cases[] = {
-        {"Zbc", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, RISCV_HWPROBE_EXT_ZBC}, {.zbc = true}},
-        {"every extension", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, ~std::uint64_t{0}}, {.zbc = true}},
-        {"Zba, Zbb and Zbs without Zbc", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, ZBA_ZBB_ZBS}, {}},
-        {"nothing", {true, RISCV_HWPROBE_KEY_IMA_EXT_0, 0}, {}},
-        {"a kernel that does not know the key", {true, -1, RISCV_HWPROBE_EXT_ZBC}, {}},
-        {"no riscv_hwprobe (ENOSYS), the value unwritten",
-         {false, RISCV_HWPROBE_KEY_IMA_EXT_0, RISCV_HWPROBE_EXT_ZBC},
-         {}},
+        {"Zbc", {true, IMA_EXT_0, ZBC}, {.zbc = true}},
+        {"every extension", {true, IMA_EXT_0, ~std::uint64_t{0}}, {.zbc = true}},
+        {"every extension but Zbc", {true, IMA_EXT_0, ~ZBC}, {}},
+        {"Zba, Zbb and Zbs without Zbc", {true, IMA_EXT_0, ZBA_ZBB_ZBS}, {}},
+        {"Zicboz without Zbc", {true, IMA_EXT_0, ZICBOZ}, {}},
+        {"nothing", {true, IMA_EXT_0, 0}, {}},
+        {"a kernel that does not know the key", {true, -1, ZBC}, {}},
+        {"no riscv_hwprobe (ENOSYS), the value unwritten", {false, IMA_EXT_0, ZBC}, {}},
     };
     for (const riscv_case& c : cases) {
         EXPECT_EQ(riscv_features_from(c.answer), c.can) << c.system;

@@ -1,18 +1,22 @@
-// ARM64: the system's hardware capabilities, with its own names for them.
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
-
+// ARM64: the features of /proc/cpuinfo.
 #include "runs_here.h"
 
 std::optional<bool> runs_here(const std::string& kernel)
 {
-    unsigned long hwcap = ::getauxval(AT_HWCAP);
-    bool crc32 = (hwcap & HWCAP_CRC32) != 0;
     if (kernel == "pmull") {
-        return crc32 && (hwcap & HWCAP_PMULL) != 0;
+        return cpuinfo_lists("Features", {"pmull", "crc32"});
     }
     if (kernel == "arm_crc32") {
-        return crc32;
+        return cpuinfo_lists("Features", {"crc32"});
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+
+// The cores whose vector units outrun the CRC-32 instructions report SHA3.
+std::vector<std::string> kernels_by_preference_here()
+{
+    if (cpuinfo_lists("Features", {"sha3"}).value_or(false)) {
+        return {"pmull", "arm_crc32"};
+    }
+    return {"arm_crc32", "pmull"};
 }

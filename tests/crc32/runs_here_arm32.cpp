@@ -1,14 +1,16 @@
-// ARMv8 processors in 32-bit state: the system's hardware capabilities,
-// with its own names for them.
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
-
+// ARMv8 processors in 32-bit state: the features of /proc/cpuinfo, which
+// are those of 32-bit state for a 32-bit program.
 #include "runs_here.h"
 
 std::optional<bool> runs_here(const std::string& kernel)
 {
     if (kernel == "arm_crc32") {
-        return (::getauxval(AT_HWCAP2) & HWCAP2_CRC32) != 0;
+        return cpuinfo_lists("Features", {"crc32"});
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+
+std::vector<std::string> kernels_by_preference_here()
+{
+    return {"arm_crc32"};
 }

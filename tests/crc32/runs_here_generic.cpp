@@ -5,3 +5,8 @@ std::optional<bool> runs_here(const std::string& kernel)
 {
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
 }
+
+std::vector<std::string> kernels_by_preference_here()
+{
+    return {};
+}

@@ -1,20 +1,16 @@
-// RISC-V: riscv_hwprobe (number 258) asked for the base extensions (key 4),
-// and Zbc's bit (7) in its answer.
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cstdint>
-
+// RISC-V: the ISA string of /proc/cpuinfo, whose extensions are parted by
+// underscores ("rv64imafdc_zba_zbb_zbc_zbs").
 #include "runs_here.h"
 
 std::optional<bool> runs_here(const std::string& kernel)
 {
     if (kernel == "zbc") {
-        struct {
-            std::int64_t key;
-            std::uint64_t value;
-        } pair{4, 0};
-        return ::syscall(258, &pair, 1, 0, nullptr, 0) == 0 && pair.key == 4 && (pair.value & (1U << 7)) != 0;
+        return cpuinfo_lists("isa", {"zbc"}, " \t_");
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+
+std::vector<std::string> kernels_by_preference_here()
+{
+    return {"zbc"};
 }

@@ -1,13 +1,15 @@
-// IBM Z: the system's hardware capabilities, with its own name for the
-// vector facility.
-#include <sys/auxv.h>
-
+// IBM Z: the features of /proc/cpuinfo, "vx" the vector facility.
 #include "runs_here.h"
 
 std::optional<bool> runs_here(const std::string& kernel)
 {
     if (kernel == "vgfm") {
-        return (::getauxval(AT_HWCAP) & HWCAP_S390_VXRS) != 0;
+        return cpuinfo_lists("features", {"vx"});
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+
+std::vector<std::string> kernels_by_preference_here()
+{
+    return {"vgfm"};
 }

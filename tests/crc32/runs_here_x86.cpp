@@ -1,70 +1,31 @@
-// x86, 64- and 32-bit: CPUID and XGETBV, read here with the bit numbers
-// written out anew.
-#include <cpuid.h>
-
-#include <cstdint>
-
+// x86, 64- and 32-bit: the flags of /proc/cpuinfo, where Linux drops those
+// of the instructions whose registers it does not save (AVX without the YMM
+// state, AVX-512F without the ZMM and mask state). Each kernel needs every
+// instruction set that it is compiled for: PCLMULQDQ and SSE4.1, which
+// bring SSE2 to SSSE3 ("pni" is SSE3), AVX, AVX2 and VPCLMULQDQ, AVX-512F,
+// which brings AVX2.
 #include "runs_here.h"
-
-namespace {
-
-struct cpuid_feature {
-    unsigned leaf;
-    int word; // 1 for EBX, 2 for ECX, 3 for EDX
-    unsigned bit;
-};
-constexpr cpuid_feature SSE2{1, 3, 26};
-constexpr cpuid_feature SSE3{1, 2, 0};
-constexpr cpuid_feature SSSE3{1, 2, 9};
-constexpr cpuid_feature PCLMULQDQ{1, 2, 1};
-constexpr cpuid_feature SSE4_1{1, 2, 19};
-constexpr cpuid_feature OSXSAVE{1, 2, 27};
-constexpr cpuid_feature AVX{1, 2, 28};
-constexpr cpuid_feature AVX2{7, 1, 5};
-constexpr cpuid_feature AVX512F{7, 1, 16};
-constexpr cpuid_feature VPCLMULQDQ{7, 2, 10};
-
-bool has(cpuid_feature feature)
-{
-    unsigned words[4] = {};
-    if (__get_cpuid_count(feature.leaf, 0, &words[0], &words[1], &words[2], &words[3]) == 0) {
-        return false;
-    }
-    return ((words[feature.word] >> feature.bit) & 1) != 0;
-}
-
-// The register sets that the system saves: bit 1 the XMM, bit 2 the YMM,
-// bits 5 to 7 the mask and ZMM registers.
-bool saves(std::uint64_t registers)
-{
-    if (!has(OSXSAVE)) {
-        return false;
-    }
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return ((std::uint64_t{high} << 32 | low) & registers) == registers;
-}
-
-} // namespace
 
 std::optional<bool> runs_here(const std::string& kernel)
 {
-    // Every kernel is compiled for SSE4.1 at least, so it may use everything
-    // up to SSE4.1, and 32-bit x86 may lack even SSE2.
-    bool sse = has(PCLMULQDQ) && has(SSE2) && has(SSE3) && has(SSSE3) && has(SSE4_1);
-    bool avx = sse && has(AVX) && saves(0x6);
     if (kernel == "vpclmulqdq_avx512") {
-        return avx && has(VPCLMULQDQ) && has(AVX512F) && saves(0xE6);
+        return cpuinfo_lists("flags",
+                             {"sse2", "pni", "ssse3", "sse4_1", "pclmulqdq", "avx", "avx2", "avx512f", "vpclmulqdq"});
     }
     if (kernel == "vpclmulqdq_avx2") {
-        return avx && has(VPCLMULQDQ) && has(AVX2);
+        return cpuinfo_lists("flags", {"sse2", "pni", "ssse3", "sse4_1", "pclmulqdq", "avx", "avx2", "vpclmulqdq"});
     }
     if (kernel == "pclmulqdq_avx") {
-        return avx;
+        return cpuinfo_lists("flags", {"sse2", "pni", "ssse3", "sse4_1", "pclmulqdq", "avx"});
     }
     if (kernel == "pclmulqdq") {
-        return sse;
+        return cpuinfo_lists("flags", {"sse2", "pni", "ssse3", "sse4_1", "pclmulqdq"});
     }
     return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+
+// The widest vectors first.
+std::vector<std::string> kernels_by_preference_here()
+{
+    return {"vpclmulqdq_avx512", "vpclmulqdq_avx2", "pclmulqdq_avx", "pclmulqdq"};
 }

@@ -1,11 +1,18 @@
-// Runs the option reader over argument vectors decoded from the input and
+// Runs the platform's getopt, asked for "+:iC:f:qv" with opterr = 0 as the
+// program asks it, over argument vectors decoded from the input, and
 // compares every result with the getopt rules for "iC:f:qv" stated again
-// here, as a walk over the arguments.
+// here, as a walk over the arguments: no reordering, ":" never an option,
+// and none of the meanings glibc gives "+", "-", ";" or "W" in an option
+// string.
 //
-// The input's first byte chooses argc; the rest, split at NUL bytes, gives
-// the arguments, each in an allocation of its own so that a read past its
-// end is caught. argv holds every argument, and argc may stop short of
+// The low seven bits of the input's first byte choose argc, and its top bit
+// whether POSIXLY_CORRECT asks glibc for the strict POSIX behaviour; the
+// rest, split at NUL bytes, gives the arguments, each in an allocation of
+// its own so that a read past its end is caught. argv holds every argument, and argc may stop short of
 // them, so that a reader looking past argc gives itself away.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +21,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "options.h"
 
 namespace {
 
@@ -76,26 +81,25 @@ std::string rules(const std::vector<std::string>& arguments)
     return tokens;
 }
 
-std::string reader_results(int argc, const char* const argv[])
+// optind = 0 makes glibc start afresh. For argc 0 getopt returns at once and
+// leaves optind at that 0, where a program that never resets it has 1.
+std::string getopt_results(int argc, char* const argv[])
 {
     std::string tokens;
-    option_reader reader;
+    optind = 0;
+    opterr = 0;
     for (;;) {
-        int result = next_option(reader, argc, argv, "iC:f:qv");
-        if (result == OPTIONS_END) {
-            add_token(tokens, "@" + std::to_string(reader.next_index));
+        int result = ::getopt(argc, argv, "+:iC:f:qv");
+        if (result == -1) {
+            add_token(tokens, "@" + std::to_string(std::max(optind, 1)));
             return tokens;
         }
-        if (result == OPTION_ILLEGAL) {
-            add_token(tokens, std::string("?") + reader.offending);
-            return tokens;
-        }
-        if (result == OPTION_MISSING_VALUE) {
-            add_token(tokens, std::string(":") + reader.offending);
+        if (result == '?' || result == ':') {
+            add_token(tokens, std::string(1, static_cast<char>(result)) + static_cast<char>(optopt));
             return tokens;
         }
         auto letter = static_cast<char>(result);
-        add_token(tokens, letter == 'C' || letter == 'f' ? letter_token(letter, reader.value) : std::string(1, letter));
+        add_token(tokens, letter == 'C' || letter == 'f' ? letter_token(letter, optarg) : std::string(1, letter));
     }
 }
 
@@ -125,10 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         input.remove_prefix(end + 1);
     }
-    std::size_t argc = data[0] % (arguments.size() + 1);
+    std::size_t argc = (data[0] & 0x7f) % (arguments.size() + 1);
+    if ((data[0] & 0x80) != 0) {
+        ::setenv("POSIXLY_CORRECT", "1", 1);
+    } else {
+        ::unsetenv("POSIXLY_CORRECT");
+    }
 
     std::vector<std::unique_ptr<char[]>> storage;
-    std::vector<const char*> argv;
+    std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         storage.push_back(std::make_unique<char[]>(argument.size() + 1));
         argument.copy(storage.back().get(), argument.size());
@@ -138,10 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string expected =
         rules(std::vector<std::string>(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(argc)));
-    std::string actual = reader_results(static_cast<int>(argc), argv.data());
+    std::string actual = getopt_results(static_cast<int>(argc), argv.data());
     if (actual != expected) {
-        std::fprintf(stderr, "next_option disagrees with the getopt rules for argc %zu of %zu arguments\n", argc,
-                     arguments.size());
+        std::fprintf(stderr, "getopt disagrees with the rules for argc %zu of %zu arguments\n", argc, arguments.size());
         print_tokens("expected", expected);
         print_tokens("actual", actual);
         std::abort();

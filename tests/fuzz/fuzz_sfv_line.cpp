@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the listing line parser as one line, and checks
-// its answer against the reading rules stated again here: which lines are
-// skipped or malformed, where an entry splits, and what strtoul() in base
-// 16 makes of the checksum text.
+// its answer against the reading rules applied here another way, in one
+// walk forward over the bytes: which lines are skipped or malformed, where
+// an entry splits, and what strtoul() in base 16 makes of the checksum
+// text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,31 @@ std::uint32_t expected_checksum(std::string_view text)
     return negative ? 0U - value : value;
 }
 
+// The reading as a walk that never looks back: the line ends at its first
+// NUL, its first byte alone can make it a comment, and every space on the
+// way moves the split to itself.
+struct walked_line {
+    line_kind kind = line_kind::malformed;
+    std::size_t split = 0;  // where the last space stands
+    std::size_t length = 0; // up to the first NUL
+};
+
+walked_line walk(std::string_view input)
+{
+    walked_line walked;
+    for (std::size_t at = 0; at < input.size() && input[at] != '\0'; ++at) {
+        if (at == 0 && (input[at] == ';' || input[at] == '\n' || input[at] == '\r')) {
+            return {line_kind::skipped, 0, 0};
+        }
+        if (input[at] == ' ') {
+            walked.kind = line_kind::entry;
+            walked.split = at;
+        }
+        walked.length = at + 1;
+    }
+    return walked;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -67,20 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     listing_entry entry;
     line_kind kind = parse_listing_line(input, entry);
 
-    std::string_view line = input.substr(0, input.find('\0'));
-    if (!line.empty() && (line[0] == ';' || line[0] == '\n' || line[0] == '\r')) {
-        check(kind == line_kind::skipped, "a line starting with ';', LF or CR is skipped", line);
+    walked_line walked = walk(input);
+    check(kind == walked.kind,
+          "a line starting with ';', LF or CR is skipped; any other is an entry where it holds a space before its "
+          "first NUL, and malformed where it does not",
+          input);
+    if (kind != line_kind::entry) {
         return 0;
     }
-    std::size_t last_space = line.rfind(' ');
-    if (last_space == std::string_view::npos) {
-        check(kind == line_kind::malformed, "any other line without a space is malformed", line);
-        return 0;
-    }
-    check(kind == line_kind::entry, "any other line with a space is an entry", line);
-    check(entry.name.data() == input.data() && entry.name.size() == last_space,
-          "the name is everything before the last space", line);
-    check(entry.expected_crc == expected_checksum(line.substr(last_space + 1)),
-          "the checksum is strtoul's reading of at most eight characters after it", line);
+    check(entry.name.data() == input.data() && entry.name.size() == walked.split,
+          "the name is everything before the last space", input);
+    check(entry.expected_crc == expected_checksum(input.substr(walked.split + 1, walked.length - walked.split - 1)),
+          "the checksum is strtoul's reading of at most eight characters after it", input);
     return 0;
 }

@@ -25,7 +25,6 @@ namespace {
 // One 128-bit lane to a vector, as in the PCLMULQDQ kernel.
 struct neon_ops {
     using vector = uint64x2_t;
-    using lane_ops = neon_ops;
     static vector load(const unsigned char* data) { return vreinterpretq_u64_u8(vld1q_u8(data)); }
     static vector load_seeded(const unsigned char* data, std::uint32_t reg)
     {
@@ -43,7 +42,6 @@ struct neon_ops {
         vector second = vreinterpretq_u64_p128(vmull_high_p64(a, b));
         return veorq_u64(veorq_u64(first, second), next);
     }
-    static vector narrow(vector lanes) { return lanes; }
     static std::uint32_t reduce(vector lane)
     {
         return __crc32d(__crc32d(0, vgetq_lane_u64(lane, 0)), vgetq_lane_u64(lane, 1));

@@ -1,5 +1,5 @@
-// The ARM64 rows of the kernel table, and the call that asks the system
-// for the processor's capabilities.
+// The ARM64 kernels that this build holds, and the call that asks the
+// system for the processor's capabilities.
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 
@@ -7,17 +7,16 @@
 #include "arm/kernels.h"
 #include "dispatch.h"
 
-static_assert(ARM64_HWCAP_PMULL == HWCAP_PMULL && ARM64_HWCAP_CRC32 == HWCAP_CRC32);
+static_assert(ARM64_HWCAP_PMULL == HWCAP_PMULL && ARM64_HWCAP_CRC32 == HWCAP_CRC32 && ARM64_HWCAP_SHA3 == HWCAP_SHA3);
 
 std::vector<crc32_kernel_info> crc32_architecture_kernels()
 {
-    [[maybe_unused]] const arm64_features can = arm64_features_from(::getauxval(AT_HWCAP));
-    std::vector<crc32_kernel_info> rows;
+    arm64_kernels built;
 #if defined(TALLIX_BUILDS_PMULL)
-    rows.push_back({"pmull", crc32_pmull, can.pmull});
+    built.pmull = crc32_pmull;
 #endif
 #if defined(TALLIX_BUILDS_ARM_CRC32)
-    rows.push_back({"arm_crc32", crc32_arm_crc32, can.arm_crc32});
+    built.arm_crc32 = crc32_arm_crc32;
 #endif
-    return rows;
+    return arm64_kernel_rows(built, arm64_features_from(::getauxval(AT_HWCAP)));
 }

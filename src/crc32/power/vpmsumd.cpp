@@ -14,11 +14,11 @@
 // time.
 //
 // In the reduction, multiplying a half by the constant 1 places it unchanged
-// in bits 0 to 63, which lets each step take one VPMSUMD for its product
-// and its addition: S = (h * x^95 mod P) + (l * 1), multipliers
-// {x^95 mod P, 1}; a permutation sets s alone in element 0 and t in element
-// 1, and T = (s * x^63 mod P) + (t * 1). The register comes out in bits 32
-// to 63, word 1 of the last vector.
+// in bits 0 to 63, and by 0 leaves it out, so that each step is one VPMSUMD:
+// S = (h * x^95 mod P) + (l * 1), multipliers {x^95 mod P, 1}; q = a times
+// the quotient, multipliers {floor(x^96 / P), 0}, which take a, S's
+// element 0, alone; then q * P + S, P in element 0 again. The register
+// comes out in bits 64 to 95, word 2 of the last vector.
 #include <altivec.h>
 
 #include "fold.h"
@@ -35,80 +35,57 @@ u64x2 multiply_sum(u64x2 a, u64x2 b)
     return __builtin_crypto_vpmsumd(a, b);
 }
 
-u64x2 multipliers_128(fold_multipliers k)
-{
-    return u64x2{k.first_half, k.second_half};
-}
-
-// The register that the 128 bits of lane leave, in the three steps that
-// fold.h derives.
-std::uint32_t reduce_128(u64x2 lane)
-{
-    const u64x2 shrink_to_96 = {X_POW_95_MOD_P, 1};
-    const u64x2 shrink_to_64 = {X_POW_63_MOD_P, 1};
-    const u64x2 quotient = {FLOOR_X_POW_64_DIV_P, 0};
-    const u64x2 polynomial = {CRC32_POLYNOMIAL_33, 0};
-    const u64x2 low_32_bits = {0xFFFFFFFF, 0};
-    // Bytes 0 to 3 of S, four zero bytes of the second operand, then bytes 4
-    // to 11 of S.
-    const u8x16 split_s_from_t = {0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 8, 9, 10, 11};
-    const u64x2 zero = {0, 0};
-
-    u64x2 s = multiply_sum(lane, shrink_to_96);
-    u64x2 t = multiply_sum(vec_perm(s, zero, split_s_from_t), shrink_to_64);
-    u64x2 q = vec_and(multiply_sum(t, quotient), low_32_bits);
-    u64x2 r = vec_xor(multiply_sum(q, polynomial), t);
-    return vec_extract(reinterpret_cast<u32x4>(r), 1);
-}
-
-// The lane that stands for lane followed by the size bytes at data, 1 to
-// 15 of them. The 16 + size bytes are cut anew: the lane's first size bytes
-// become a lane of their own behind 16 - size zero bytes, which add nothing
-// to the polynomial, and are carried 128 bits forward onto the last 16
-// bytes, the rest of the lane followed by the new bytes. Those are read as
-// the 16 bytes that end where the data does, of which the first 16 - size
-// are what the lane already holds and are replaced by it. Byte j of a
-// vector is byte j of the data, and a permutation's index k picks byte k of
-// its first operand below 16 and byte k - 16 of its second from there, so
-// j + size picks the lane's byte size places later, or a zero.
-u64x2 fold_tail_128(u64x2 lane, const unsigned char* data, std::size_t size)
-{
-    const u8x16 byte_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const u8x16 zero = {};
-    const u8x16 bytes = reinterpret_cast<u8x16>(lane);
-    u8x16 later = vec_add(byte_index, vec_splats(static_cast<unsigned char>(size)));
-    u8x16 head = vec_perm(zero, bytes, later);
-    u8x16 rest_of_lane = vec_perm(bytes, zero, later);
-    const auto new_bytes = vec_cmpgt(later, vec_splats(static_cast<unsigned char>(15)));
-    u8x16 last = vec_sel(rest_of_lane, vec_xl(0, data + size - 16), new_bytes);
-    return vec_xor(multiply_sum(reinterpret_cast<u64x2>(head), multipliers_128(FOLD_BY_BITS<128>)),
-                   reinterpret_cast<u64x2>(last));
-}
-
 struct vsx_ops {
     using vector = u64x2;
-    using lane_ops = vsx_ops;
+
     static vector load(const unsigned char* data) { return reinterpret_cast<vector>(vec_xl(0, data)); }
     static vector load_seeded(const unsigned char* data, std::uint32_t reg)
     {
         const vector seed = {reg, 0};
         return vec_xor(load(data), seed);
     }
-    static vector broadcast(fold_multipliers k) { return multipliers_128(k); }
+    static vector broadcast(fold_multipliers k) { return vector{k.first_half, k.second_half}; }
     static vector fold(vector lanes, vector multipliers, vector next)
     {
         return vec_xor(multiply_sum(lanes, multipliers), next);
     }
-    static vector narrow(vector lanes) { return lanes; }
-    static std::uint32_t reduce(vector lane) { return reduce_128(lane); }
+
+    // The register that the 128 bits of lane leave, in the two steps that
+    // fold.h derives.
+    static std::uint32_t reduce(vector lane)
+    {
+        const u64x2 shrink = {X_POW_95_MOD_P, 1};
+        const u64x2 quotient = {FLOOR_X_POW_96_DIV_P, 0};
+        const u64x2 polynomial = {CRC32_POLYNOMIAL_33, 0};
+
+        u64x2 s = multiply_sum(lane, shrink);
+        u64x2 q = multiply_sum(s, quotient);
+        u64x2 r = vec_xor(multiply_sum(q, polynomial), s);
+        return vec_extract(reinterpret_cast<u32x4>(r), 2);
+    }
+
+    // The lane that stands for lane followed by the size bytes at data, 1
+    // to 15 of them. The 16 + size bytes are cut anew: the lane's first size
+    // bytes become a lane of their own behind 16 - size zero bytes, which
+    // add nothing to the polynomial, and are carried 128 bits forward onto
+    // the last 16 bytes, the rest of the lane followed by the new bytes.
+    // Those are read as the 16 bytes that end where the data does, of which
+    // the first 16 - size are what the lane already holds and are replaced
+    // by it. Byte j of a vector is byte j of the data, and a permutation's
+    // index k picks byte k of its first operand below 16 and byte k - 16 of
+    // its second from there, so j + size picks the lane's byte size places
+    // later, or a zero.
     static vector fold_tail(vector lane, const unsigned char* data, std::size_t size)
     {
-        return fold_tail_128(lane, data, size);
-    }
-    // Data shorter than a lane; slice-by-16 is as fast as folding there.
-    static std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
-    {
-        return crc32_slice16(reg, data, size);
+        const u8x16 byte_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        const u8x16 zero = {};
+        const u8x16 bytes = reinterpret_cast<u8x16>(lane);
+        u8x16 later = vec_add(byte_index, vec_splats(static_cast<unsigned char>(size)));
+        u8x16 head = vec_perm(zero, bytes, later);
+        u8x16 rest_of_lane = vec_perm(bytes, zero, later);
+        const auto new_bytes = vec_cmpgt(later, vec_splats(static_cast<unsigned char>(15)));
+        u8x16 last = vec_sel(rest_of_lane, vec_xl(0, data + size - 16), new_bytes);
+        return fold(reinterpret_cast<vector>(head), broadcast(FOLD_BY_BITS<128>), reinterpret_cast<vector>(last));
     }
 };
 

@@ -1,18 +1,22 @@
 // Whether a RISC-V processor can run the Zbc kernel, decided from what
 // Linux's riscv_hwprobe system call answers for the base extensions: only a
 // system that reports the extension is trusted to have it, since nothing
-// else in user space tells. Pure, so that it is built for every target and
-// the tests can hand it the answers of systems that the machine running
-// them is not.
+// else in user space tells; and the RISC-V row of the kernel table that
+// follows from it. Pure, so that it is built for every target and the tests
+// can hand it the answers of systems that the machine running them is not.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-// From Linux's asm/hwprobe.h, which older systems' headers lack: the key of
-// the base extensions, and the bit of Zbc (CLMUL, CLMULH) in its value,
-// reported since Linux 6.8.
-inline constexpr std::int64_t RISCV_HWPROBE_KEY_IMA_EXT_0 = 4;
-inline constexpr std::uint64_t RISCV_HWPROBE_EXT_ZBC = std::uint64_t{1} << 7;
+#include "kernel.h"
+
+// Linux's asm/hwprobe.h, which older systems' headers lack, names them
+// RISCV_HWPROBE_KEY_IMA_EXT_0 and RISCV_HWPROBE_EXT_ZBC: the key of the base
+// extensions, and the bit of Zbc (CLMUL, CLMULH) in its value, reported
+// since Linux 6.8.
+inline constexpr std::int64_t RISCV_BASE_EXTENSIONS_KEY = 4;
+inline constexpr std::uint64_t RISCV_BASE_EXTENSION_ZBC = std::uint64_t{1} << 7;
 
 // What riscv_hwprobe said of the base extensions: whether the call answered
 // at all (kernels before Linux 6.4 fail it with ENOSYS, as qemu's user mode
@@ -32,3 +36,11 @@ struct riscv_features {
 };
 
 riscv_features riscv_features_from(const riscv_hwprobe_answer& answer);
+
+// The RISC-V kernel, if the build holds it.
+struct riscv_kernels {
+    crc32_kernel zbc = nullptr;
+};
+
+// The RISC-V row of the kernel table, where the kernel is built.
+std::vector<crc32_kernel_info> riscv_kernel_rows(const riscv_kernels& built, const riscv_features& can);

@@ -1,7 +1,11 @@
-// The RISC-V row of the kernel table, and the call that asks the system
-// for the processor's extensions.
+// The RISC-V kernel, where this build holds it, and the call that asks the
+// system for the processor's extensions.
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#if __has_include(<asm/hwprobe.h>)
+#include <asm/hwprobe.h>
+#endif
 
 #include "dispatch.h"
 #include "riscv/cpu.h"
@@ -12,6 +16,17 @@ namespace {
 // The number of riscv_hwprobe, which older systems' headers lack.
 constexpr long RISCV_HWPROBE_CALL = 258;
 
+// Where the system's headers know the call, they are the judge.
+#if defined(__NR_riscv_hwprobe)
+static_assert(RISCV_HWPROBE_CALL == __NR_riscv_hwprobe);
+#endif
+#if defined(RISCV_HWPROBE_KEY_IMA_EXT_0)
+static_assert(RISCV_BASE_EXTENSIONS_KEY == RISCV_HWPROBE_KEY_IMA_EXT_0);
+#endif
+#if defined(RISCV_HWPROBE_EXT_ZBC)
+static_assert(RISCV_BASE_EXTENSION_ZBC == RISCV_HWPROBE_EXT_ZBC);
+#endif
+
 // The call's record: a key in, its value out.
 struct riscv_hwprobe_pair {
     std::int64_t key;
@@ -20,7 +35,7 @@ struct riscv_hwprobe_pair {
 
 riscv_hwprobe_answer ask_riscv_hwprobe()
 {
-    riscv_hwprobe_pair pair{RISCV_HWPROBE_KEY_IMA_EXT_0, 0};
+    riscv_hwprobe_pair pair{RISCV_BASE_EXTENSIONS_KEY, 0};
     // One pair, for every processor of the system (no set of them given),
     // no flags.
     riscv_hwprobe_answer answer;
@@ -34,10 +49,9 @@ riscv_hwprobe_answer ask_riscv_hwprobe()
 
 std::vector<crc32_kernel_info> crc32_architecture_kernels()
 {
-    [[maybe_unused]] const riscv_features can = riscv_features_from(ask_riscv_hwprobe());
-    std::vector<crc32_kernel_info> rows;
+    riscv_kernels built;
 #if defined(TALLIX_BUILDS_ZBC)
-    rows.push_back({"zbc", crc32_zbc, can.zbc});
+    built.zbc = crc32_zbc;
 #endif
-    return rows;
+    return riscv_kernel_rows(built, riscv_features_from(ask_riscv_hwprobe()));
 }

@@ -60,7 +60,6 @@ struct register_pair {
 
 struct zbc_ops {
     using vector = register_pair;
-    using lane_ops = zbc_ops;
     static vector load(const unsigned char* data)
     {
         const unsigned char* aligned = std::assume_aligned<8>(data);
@@ -81,17 +80,12 @@ struct zbc_ops {
         return {clmul(lane.low, multipliers.low) ^ clmul(lane.high, multipliers.high) ^ next.low,
                 clmulh(lane.low, multipliers.low) ^ clmulh(lane.high, multipliers.high) ^ next.high};
     }
-    static vector narrow(vector lane) { return lane; }
     static std::uint32_t reduce(vector lane)
     {
         unsigned char bytes[16];
         std::memcpy(bytes, &lane.low, 8);
         std::memcpy(bytes + 8, &lane.high, 8);
         return crc32_slice16(0, bytes, sizeof bytes);
-    }
-    static std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
-    {
-        return crc32_slice16(reg, data, size);
     }
 };
 

@@ -22,11 +22,12 @@
 // a time.
 //
 // In the reduction, multiplying a half by the constant 1 places it unchanged
-// in bits 0 to 63, which lets each step take one multiply for its product
-// and its addition: S = (l * 1) + (h * x^95 mod P), multipliers
-// {1, x^95 mod P}; a permutation sets t in element 0 and s alone in element
-// 1, and T = (t * 1) + (s * x^63 mod P). The register comes out in bits 32
-// to 63, word 2 of the last vector counted from the top.
+// in bits 0 to 63, and by 0 leaves it out, so that each step is one
+// multiply: S = (l * 1) + (h * x^95 mod P), multipliers {1, x^95 mod P};
+// q = a times the quotient, multipliers {0, floor(x^96 / P)}, which take a,
+// S's element 1, alone; then q * P + S in one VGFMA, P in element 1 again.
+// The register comes out in bits 64 to 95, word 1 of the last vector
+// counted from the top.
 #include <vecintrin.h>
 
 #include "fold.h"
@@ -49,90 +50,65 @@ u64x2 multiply_sum(u64x2 a, u64x2 b)
     return reinterpret_cast<u64x2>(vec_gfmsum_128(a, b));
 }
 
-u64x2 multipliers_128(fold_multipliers k)
-{
-    return u64x2{k.second_half, k.first_half};
-}
-
-// 16 bytes at data, reversed as the folding wants them.
-u64x2 load_128(const unsigned char* data)
-{
-    const u8x16 reverse_bytes = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-    u8x16 bytes = vec_xl(0, data);
-    return reinterpret_cast<u64x2>(vec_perm(bytes, bytes, reverse_bytes));
-}
-
-// The register that the 128 bits of lane leave, in the three steps that
-// fold.h derives.
-std::uint32_t reduce_128(u64x2 lane)
-{
-    const u64x2 shrink_to_96 = {1, X_POW_95_MOD_P};
-    const u64x2 shrink_to_64 = {1, X_POW_63_MOD_P};
-    const u64x2 quotient = {0, FLOOR_X_POW_64_DIV_P};
-    const u64x2 polynomial = {0, CRC32_POLYNOMIAL_33};
-    const u64x2 low_32_bits = {0, 0xFFFFFFFF};
-    // Bytes 4 to 11 of S, four zero bytes of the second operand, then bytes
-    // 12 to 15 of S, counted from the top.
-    const u8x16 split_t_from_s = {4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 12, 13, 14, 15};
-    const u64x2 zero = {0, 0};
-
-    u64x2 s = multiply_sum(lane, shrink_to_96);
-    u64x2 t = multiply_sum(vec_perm(s, zero, split_t_from_s), shrink_to_64);
-    u64x2 q = vec_and(multiply_sum(t, quotient), low_32_bits);
-    u64x2 r = multiply_sum_add(q, polynomial, t);
-    return vec_extract(reinterpret_cast<u32x4>(r), 2);
-}
-
-// The lane that stands for lane followed by the size bytes at data, 1 to
-// 15 of them. The 16 + size bytes are cut anew: the lane's first size bytes
-// become a lane of their own behind 16 - size zero bytes, which add nothing
-// to the polynomial, and are carried 128 bits forward onto the last 16
-// bytes, the rest of the lane followed by the new bytes. Those are read as
-// the 16 bytes that end where the data does, of which the first 16 - size
-// are what the lane already holds and are replaced by it. Reversed, byte j
-// of the data is byte 15 - j of a vector, so the first size bytes are its
-// last ones; a permutation's index k picks byte k of its first operand
-// below 16 and byte k - 16 of its second from there, so j + 16 - size picks
-// the lane's byte 16 - size places later, or a zero.
-u64x2 fold_tail_128(u64x2 lane, const unsigned char* data, std::size_t size)
-{
-    const u8x16 byte_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const u8x16 zero = {};
-    const u8x16 bytes = reinterpret_cast<u8x16>(lane);
-    u8x16 later = byte_index + vec_splats(static_cast<unsigned char>(16 - size));
-    u8x16 head = vec_perm(bytes, zero, later);
-    u8x16 rest_of_lane = vec_perm(zero, bytes, later);
-    const auto old_bytes = vec_cmpgt(later, vec_splats(static_cast<unsigned char>(15)));
-    u8x16 last = vec_sel(reinterpret_cast<u8x16>(load_128(data + size - 16)), rest_of_lane, old_bytes);
-    return multiply_sum_add(reinterpret_cast<u64x2>(head), multipliers_128(FOLD_BY_BITS<128>),
-                            reinterpret_cast<u64x2>(last));
-}
-
 struct vx_ops {
     using vector = u64x2;
-    using lane_ops = vx_ops;
-    static vector load(const unsigned char* data) { return load_128(data); }
+
+    // 16 bytes at data, reversed as the folding wants them.
+    static vector load(const unsigned char* data)
+    {
+        const u8x16 reverse_bytes = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+        u8x16 bytes = vec_xl(0, data);
+        return reinterpret_cast<vector>(vec_perm(bytes, bytes, reverse_bytes));
+    }
     // The first 4 bytes, reversed, are the lowest word, element 3.
     static vector load_seeded(const unsigned char* data, std::uint32_t reg)
     {
         const u32x4 seed = {0, 0, 0, reg};
         return vec_xor(load(data), reinterpret_cast<vector>(seed));
     }
-    static vector broadcast(fold_multipliers k) { return multipliers_128(k); }
+    static vector broadcast(fold_multipliers k) { return vector{k.second_half, k.first_half}; }
     static vector fold(vector lanes, vector multipliers, vector next)
     {
         return multiply_sum_add(lanes, multipliers, next);
     }
-    static vector narrow(vector lanes) { return lanes; }
-    static std::uint32_t reduce(vector lane) { return reduce_128(lane); }
+
+    // The register that the 128 bits of lane leave, in the two steps that
+    // fold.h derives.
+    static std::uint32_t reduce(vector lane)
+    {
+        const u64x2 shrink = {1, X_POW_95_MOD_P};
+        const u64x2 quotient = {0, FLOOR_X_POW_96_DIV_P};
+        const u64x2 polynomial = {0, CRC32_POLYNOMIAL_33};
+
+        u64x2 s = multiply_sum(lane, shrink);
+        u64x2 q = multiply_sum(s, quotient);
+        u64x2 r = multiply_sum_add(q, polynomial, s);
+        return vec_extract(reinterpret_cast<u32x4>(r), 1);
+    }
+
+    // The lane that stands for lane followed by the size bytes at data, 1
+    // to 15 of them. The 16 + size bytes are cut anew: the lane's first size
+    // bytes become a lane of their own behind 16 - size zero bytes, which
+    // add nothing to the polynomial, and are carried 128 bits forward onto
+    // the last 16 bytes, the rest of the lane followed by the new bytes.
+    // Those are read as the 16 bytes that end where the data does, of which
+    // the first 16 - size are what the lane already holds and are replaced
+    // by it. Reversed, byte j of the data is byte 15 - j of a vector, so the
+    // first size bytes are its last ones; a permutation's index k picks byte
+    // k of its first operand below 16 and byte k - 16 of its second from
+    // there, so j + 16 - size picks the lane's byte 16 - size places later,
+    // or a zero.
     static vector fold_tail(vector lane, const unsigned char* data, std::size_t size)
     {
-        return fold_tail_128(lane, data, size);
-    }
-    // Data shorter than a lane; slice-by-16 is as fast as folding there.
-    static std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
-    {
-        return crc32_slice16(reg, data, size);
+        const u8x16 byte_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        const u8x16 zero = {};
+        const u8x16 bytes = reinterpret_cast<u8x16>(lane);
+        u8x16 later = byte_index + vec_splats(static_cast<unsigned char>(16 - size));
+        u8x16 head = vec_perm(bytes, zero, later);
+        u8x16 rest_of_lane = vec_perm(zero, bytes, later);
+        const auto old_bytes = vec_cmpgt(later, vec_splats(static_cast<unsigned char>(15)));
+        u8x16 last = vec_sel(reinterpret_cast<u8x16>(load(data + size - 16)), rest_of_lane, old_bytes);
+        return fold(reinterpret_cast<vector>(head), broadcast(FOLD_BY_BITS<128>), reinterpret_cast<vector>(last));
     }
 };
 

@@ -5,9 +5,9 @@
 //
 // A lane holds its 128 bits as fold.h numbers them: bit k of the register
 // is bit k of its frame, bits 0 to 63 in the low quadword. The steps of the
-// reduction keep their frames at the low end of the register (S in s96, T
-// in t64), so that s is S's low 32 bits and t what shifting S down by 4
-// bytes leaves, and the register comes out in bits 32 to 63 of the last.
+// reduction keep S at the low end of the register (s96), so that a is its
+// low quadword, and the register comes out in bits 64 to 95, its third
+// 32-bit word.
 #pragma once
 
 #include <immintrin.h>
@@ -21,42 +21,6 @@
 // Internal linkage, as in fold.h.
 namespace { // NOLINT(cert-dcl59-cpp)
 
-__m128i load_128(const unsigned char* data)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
-}
-
-__m128i multipliers_128(fold_multipliers k)
-{
-    return _mm_set_epi64x(static_cast<long long>(k.second_half), static_cast<long long>(k.first_half));
-}
-
-// lane * x^d + next, for multipliers of distance d.
-__m128i fold_128(__m128i lane, __m128i multipliers, __m128i next)
-{
-    __m128i first = _mm_clmulepi64_si128(lane, multipliers, 0x00);
-    __m128i second = _mm_clmulepi64_si128(lane, multipliers, 0x11);
-    return _mm_xor_si128(_mm_xor_si128(first, second), next);
-}
-
-// The register that the 128 bits of lane leave, in the three steps that
-// fold.h derives.
-std::uint32_t reduce_128(__m128i lane)
-{
-    const __m128i low_32_bits = _mm_set_epi64x(0, 0xFFFFFFFF);
-    const __m128i shrink =
-        _mm_set_epi64x(static_cast<long long>(X_POW_63_MOD_P), static_cast<long long>(X_POW_95_MOD_P));
-    const __m128i barrett =
-        _mm_set_epi64x(static_cast<long long>(CRC32_POLYNOMIAL_33), static_cast<long long>(FLOOR_X_POW_64_DIV_P));
-
-    __m128i s96 = _mm_xor_si128(_mm_clmulepi64_si128(lane, shrink, 0x00), _mm_srli_si128(lane, 8));
-    __m128i s = _mm_and_si128(s96, low_32_bits);
-    __m128i t64 = _mm_xor_si128(_mm_clmulepi64_si128(s, shrink, 0x10), _mm_srli_si128(s96, 4));
-    __m128i q = _mm_and_si128(_mm_clmulepi64_si128(t64, barrett, 0x00), low_32_bits);
-    __m128i q_times_p = _mm_clmulepi64_si128(q, barrett, 0x10);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(t64, q_times_p), 4)));
-}
-
 // Sixteen bytes from SHUFFLE_WINDOW + k, as the byte indices of a shuffle
 // (PSHUFB: an index with its top bit set gives a zero), move the vector's
 // bytes k - 16 places along: up by 16 - k for k <= 16, zeros entering
@@ -67,46 +31,60 @@ constexpr unsigned char SHUFFLE_WINDOW[48] = {
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, //
 };
 
-// The lane that stands for lane followed by the size bytes at data, 1 to
-// 15 of them. The 16 + size bytes are cut anew: the lane's first size bytes
-// become a lane of their own behind 16 - size zero bytes, which add nothing
-// to the polynomial, and are carried 128 bits forward onto the last 16
-// bytes, the rest of the lane followed by the new bytes. Those are read as
-// the 16 bytes that end where the data does, of which the first 16 - size
-// are what the lane already holds and are replaced by it.
-__m128i fold_tail_128(__m128i lane, const unsigned char* data, std::size_t size)
-{
-    const __m128i up = load_128(SHUFFLE_WINDOW + size);
-    const __m128i down = load_128(SHUFFLE_WINDOW + 16 + size);
-    __m128i head = _mm_shuffle_epi8(lane, up);
-    // The blend takes the loaded byte where the index's top bit is set,
-    // exactly where the shifted lane has run out.
-    __m128i last = _mm_blendv_epi8(_mm_shuffle_epi8(lane, down), load_128(data + size - 16), down);
-    return fold_128(head, multipliers_128(FOLD_BY_BITS<128>), last);
-}
-
 // The 128-bit vector operations: the whole of the PCLMULQDQ kernels, and
-// the last lanes of every other. Shorter data goes through slice-by-16,
-// which is as fast as folding below 16 bytes.
+// the last lanes of every other.
 struct xmm_ops {
     using vector = __m128i;
-    using lane_ops = xmm_ops;
-    static vector load(const unsigned char* data) { return load_128(data); }
+
+    static vector load(const unsigned char* data) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data)); }
     static vector load_seeded(const unsigned char* data, std::uint32_t reg)
     {
-        return _mm_xor_si128(load_128(data), _mm_cvtsi32_si128(static_cast<int>(reg)));
+        return _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(reg)));
     }
-    static vector broadcast(fold_multipliers k) { return multipliers_128(k); }
-    static vector fold(vector lanes, vector multipliers, vector next) { return fold_128(lanes, multipliers, next); }
-    static __m128i narrow(vector lanes) { return lanes; }
-    static std::uint32_t reduce(vector lane) { return reduce_128(lane); }
+    static vector broadcast(fold_multipliers k)
+    {
+        return _mm_set_epi64x(static_cast<long long>(k.second_half), static_cast<long long>(k.first_half));
+    }
+
+    // lane * x^d + next, for multipliers of distance d.
+    static vector fold(vector lane, vector multipliers, vector next)
+    {
+        __m128i first = _mm_clmulepi64_si128(lane, multipliers, 0x00);
+        __m128i second = _mm_clmulepi64_si128(lane, multipliers, 0x11);
+        return _mm_xor_si128(_mm_xor_si128(first, second), next);
+    }
+
+    // The register that the 128 bits of lane leave, in the two steps that
+    // fold.h derives for whole halves.
+    static std::uint32_t reduce(vector lane)
+    {
+        const __m128i shrink = _mm_set_epi64x(0, static_cast<long long>(X_POW_95_MOD_P));
+        const __m128i barrett =
+            _mm_set_epi64x(static_cast<long long>(CRC32_POLYNOMIAL_33), static_cast<long long>(FLOOR_X_POW_96_DIV_P));
+
+        __m128i s96 = _mm_xor_si128(_mm_clmulepi64_si128(lane, shrink, 0x00), _mm_srli_si128(lane, 8));
+        __m128i q = _mm_clmulepi64_si128(s96, barrett, 0x00);
+        __m128i q_times_p = _mm_clmulepi64_si128(q, barrett, 0x10);
+        return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(s96, q_times_p), 2));
+    }
+
+    // The lane that stands for lane followed by the size bytes at data, 1
+    // to 15 of them. The 16 + size bytes are cut anew: the lane's first size
+    // bytes become a lane of their own behind 16 - size zero bytes, which
+    // add nothing to the polynomial, and are carried 128 bits forward onto
+    // the last 16 bytes, the rest of the lane followed by the new bytes.
+    // Those are read as the 16 bytes that end where the data does, of which
+    // the first 16 - size are what the lane already holds and are replaced
+    // by it.
     static vector fold_tail(vector lane, const unsigned char* data, std::size_t size)
     {
-        return fold_tail_128(lane, data, size);
-    }
-    static std::uint32_t rest(std::uint32_t reg, const unsigned char* data, std::size_t size)
-    {
-        return crc32_slice16(reg, data, size);
+        const __m128i up = load(SHUFFLE_WINDOW + size);
+        const __m128i down = load(SHUFFLE_WINDOW + 16 + size);
+        __m128i head = _mm_shuffle_epi8(lane, up);
+        // The blend takes the loaded byte where the index's top bit is set,
+        // exactly where the shifted lane has run out.
+        __m128i last = _mm_blendv_epi8(_mm_shuffle_epi8(lane, down), load(data + size - 16), down);
+        return fold(head, broadcast(FOLD_BY_BITS<128>), last);
     }
 };
 

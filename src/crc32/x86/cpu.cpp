@@ -1,5 +1,7 @@
 #include "x86/cpu.h"
 
+#include "dispatch.h"
+
 x86_report ask_x86(const x86_instructions& cpu)
 {
     x86_report report;
@@ -46,6 +48,20 @@ x86_features x86_features_from(const x86_report& report)
     can.pclmulqdq_avx = can.pclmulqdq && ymm_saved && has_all(leaf_1.ecx, CPUID_1_ECX_AVX);
     const bool vpclmulqdq = can.pclmulqdq_avx && has_all(leaf_7.ecx, CPUID_7_ECX_VPCLMULQDQ);
     can.vpclmulqdq_avx2 = vpclmulqdq && has_all(leaf_7.ebx, CPUID_7_EBX_AVX2);
-    can.vpclmulqdq_avx512 = vpclmulqdq && zmm_saved && has_all(leaf_7.ebx, CPUID_7_EBX_AVX512F);
+    // AVX-512F, which the 512-bit kernel is compiled for, lets the compiler
+    // use AVX2 as well.
+    can.vpclmulqdq_avx512 = vpclmulqdq && zmm_saved && has_all(leaf_7.ebx, CPUID_7_EBX_AVX2 | CPUID_7_EBX_AVX512F);
     return can;
+}
+
+std::vector<crc32_kernel_info> x86_kernel_rows(const x86_kernels& built, const x86_features& can)
+{
+    // The widest vectors first: each step up halves the multiplies that the
+    // same bytes take.
+    return crc32_built_rows({
+        {"vpclmulqdq_avx512", built.vpclmulqdq_avx512, can.vpclmulqdq_avx512},
+        {"vpclmulqdq_avx2", built.vpclmulqdq_avx2, can.vpclmulqdq_avx2},
+        {"pclmulqdq_avx", built.pclmulqdq_avx, can.pclmulqdq_avx},
+        {"pclmulqdq", built.pclmulqdq, can.pclmulqdq},
+    });
 }

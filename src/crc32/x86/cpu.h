@@ -1,12 +1,16 @@
 // Which of the x86 kernels (64- and 32-bit) a processor can run, decided
 // from what CPUID and XGETBV report: the vector instructions it has and the
-// register state that its operating system saves across context switches.
-// Pure, so that it is built for every target and the tests can hand it the
-// words of processors that the machine running them is not.
+// register state that its operating system saves across context switches;
+// and the x86 rows of the kernel table that follow from it. Pure, so that
+// it is built for every target and the tests can hand it the words of
+// processors that the machine running them is not.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "kernel.h"
 
 // The bits that the kernels depend on. CPUID leaf 1:
 inline constexpr std::uint32_t CPUID_1_ECX_SSE3 = 1U << 0;
@@ -66,3 +70,15 @@ struct x86_features {
 };
 
 x86_features x86_features_from(const x86_report& report);
+
+// The x86 kernels that the build holds, a null function for one left out.
+struct x86_kernels {
+    crc32_kernel vpclmulqdq_avx512 = nullptr;
+    crc32_kernel vpclmulqdq_avx2 = nullptr;
+    crc32_kernel pclmulqdq_avx = nullptr;
+    crc32_kernel pclmulqdq = nullptr;
+};
+
+// The x86 rows of the kernel table: each kernel built, fastest first,
+// supported where can allows it.
+std::vector<crc32_kernel_info> x86_kernel_rows(const x86_kernels& built, const x86_features& can);

@@ -1,5 +1,5 @@
-// The x86 rows of the kernel table, and the instructions that the probe
-// asks the processor through.
+// The x86 kernels that this build holds, and the instructions that the
+// probe asks the processor through.
 #include <cpuid.h>
 
 #include "dispatch.h"
@@ -39,19 +39,18 @@ std::uint64_t execute_xgetbv()
 
 std::vector<crc32_kernel_info> crc32_architecture_kernels()
 {
-    [[maybe_unused]] const x86_features can = x86_features_from(ask_x86({execute_cpuid, execute_xgetbv}));
-    std::vector<crc32_kernel_info> rows;
+    x86_kernels built;
 #if defined(TALLIX_BUILDS_VPCLMULQDQ_AVX512)
-    rows.push_back({"vpclmulqdq_avx512", crc32_vpclmulqdq_avx512, can.vpclmulqdq_avx512});
+    built.vpclmulqdq_avx512 = crc32_vpclmulqdq_avx512;
 #endif
 #if defined(TALLIX_BUILDS_VPCLMULQDQ_AVX2)
-    rows.push_back({"vpclmulqdq_avx2", crc32_vpclmulqdq_avx2, can.vpclmulqdq_avx2});
+    built.vpclmulqdq_avx2 = crc32_vpclmulqdq_avx2;
 #endif
 #if defined(TALLIX_BUILDS_PCLMULQDQ_AVX)
-    rows.push_back({"pclmulqdq_avx", crc32_pclmulqdq_avx, can.pclmulqdq_avx});
+    built.pclmulqdq_avx = crc32_pclmulqdq_avx;
 #endif
 #if defined(TALLIX_BUILDS_PCLMULQDQ)
-    rows.push_back({"pclmulqdq", crc32_pclmulqdq, can.pclmulqdq});
+    built.pclmulqdq = crc32_pclmulqdq;
 #endif
-    return rows;
+    return x86_kernel_rows(built, x86_features_from(ask_x86({execute_cpuid, execute_xgetbv})));
 }

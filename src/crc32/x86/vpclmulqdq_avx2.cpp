@@ -1,34 +1,8 @@
 // CRC-32 by carry-less multiplication on 256-bit vectors, two lanes to a
 // register. A unit of its own because it alone is compiled for AVX2 and
 // VPCLMULQDQ.
-#include "x86/clmul.h"
+#include "x86/clmul256.h"
 #include "x86/kernels.h"
-
-namespace {
-
-struct ymm_ops {
-    using vector = __m256i;
-    using lane_ops = xmm_ops;
-    static vector load(const unsigned char* data) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data)); }
-    static vector load_seeded(const unsigned char* data, std::uint32_t reg)
-    {
-        return _mm256_xor_si256(load(data), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(reg))));
-    }
-    static vector broadcast(fold_multipliers k) { return _mm256_broadcastsi128_si256(multipliers_128(k)); }
-    static vector fold(vector lanes, vector multipliers, vector next)
-    {
-        vector first = _mm256_clmulepi64_epi128(lanes, multipliers, 0x00);
-        vector second = _mm256_clmulepi64_epi128(lanes, multipliers, 0x11);
-        return _mm256_xor_si256(_mm256_xor_si256(first, second), next);
-    }
-    static __m128i narrow(vector lanes)
-    {
-        return fold_128(_mm256_castsi256_si128(lanes), multipliers_128(FOLD_BY_BITS<128>),
-                        _mm256_extracti128_si256(lanes, 1));
-    }
-};
-
-} // namespace
 
 std::uint32_t crc32_vpclmulqdq_avx2(std::uint32_t reg, const unsigned char* data, std::size_t size)
 {

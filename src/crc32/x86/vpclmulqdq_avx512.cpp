@@ -1,14 +1,14 @@
 // CRC-32 by carry-less multiplication on 512-bit vectors, four lanes to a
 // register. A unit of its own because it alone is compiled for AVX-512 and
 // VPCLMULQDQ.
-#include "x86/clmul.h"
+#include "x86/clmul256.h"
 #include "x86/kernels.h"
 
 namespace {
 
 struct zmm_ops {
     using vector = __m512i;
-    using lane_ops = xmm_ops;
+    using half_ops = ymm_ops;
     static vector load(const unsigned char* data) { return _mm512_loadu_si512(data); }
     static vector load_seeded(const unsigned char* data, std::uint32_t reg)
     {
@@ -24,23 +24,17 @@ struct zmm_ops {
     {
         vector first = _mm512_clmulepi64_epi128(lanes, multipliers, 0x00);
         vector second = _mm512_clmulepi64_epi128(lanes, multipliers, 0x11);
-        return _mm512_ternarylogic_epi64(first, second, next, 0x96); // first ^ second ^ next
+        // next ^ first ^ second, next first: GCC 12 then writes each
+        // result over the lane it folds, where the other orders cost a
+        // register copy for each lane of the main loop.
+        return _mm512_ternarylogic_epi64(next, first, second, 0x96);
     }
     // The zeroing form of the extract, because GCC 12 takes the undefined
-    // value that the plain form (and the cast to 128 bits) passes through
+    // value that the plain form (and the cast to 256 bits) passes through
     // for an uninitialised read (GCC bug 105593).
-    template <int index> static __m128i lane(vector lanes)
+    template <int index> static __m256i half(vector lanes)
     {
-        return _mm512_maskz_extracti32x4_epi32(0xF, lanes, index);
-    }
-    // Each lane is carried to the end at once, so that the three multiplies
-    // do not wait on one another.
-    static __m128i narrow(vector lanes)
-    {
-        __m128i last = lane<3>(lanes);
-        last = fold_128(lane<2>(lanes), multipliers_128(FOLD_BY_BITS<128>), last);
-        last = fold_128(lane<1>(lanes), multipliers_128(FOLD_BY_BITS<256>), last);
-        return fold_128(lane<0>(lanes), multipliers_128(FOLD_BY_BITS<384>), last);
+        return _mm512_maskz_extracti64x4_epi64(0xF, lanes, index);
     }
 };
 

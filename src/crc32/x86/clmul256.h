@@ -1,0 +1,33 @@
+// The 256-bit VPCLMULQDQ operations of the folding kernel (fold.h), two
+// lanes to a register: the whole of the 256-bit kernel, and the halves of
+// the 512-bit one. The units that include it are compiled for AVX2 and
+// VPCLMULQDQ.
+#pragma once
+
+#include "x86/clmul.h"
+
+// Internal linkage, as in fold.h.
+namespace { // NOLINT(cert-dcl59-cpp)
+
+struct ymm_ops {
+    using vector = __m256i;
+    using half_ops = xmm_ops;
+    static vector load(const unsigned char* data) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data)); }
+    static vector load_seeded(const unsigned char* data, std::uint32_t reg)
+    {
+        return _mm256_xor_si256(load(data), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(reg))));
+    }
+    static vector broadcast(fold_multipliers k) { return _mm256_broadcastsi128_si256(xmm_ops::broadcast(k)); }
+    static vector fold(vector lanes, vector multipliers, vector next)
+    {
+        vector first = _mm256_clmulepi64_epi128(lanes, multipliers, 0x00);
+        vector second = _mm256_clmulepi64_epi128(lanes, multipliers, 0x11);
+        return _mm256_xor_si256(_mm256_xor_si256(first, second), next);
+    }
+    template <int index> static __m128i half(vector lanes)
+    {
+        return index == 0 ? _mm256_castsi256_si128(lanes) : _mm256_extracti128_si256(lanes, 1);
+    }
+};
+
+} // namespace
