@@ -80,7 +80,9 @@ struct entry_context {
     if (error == 0 || !context.ignore_case) {
         return error;
     }
-    resolve_name_nocase(name, context.work_dir);
+    if (error_number lookup_error = resolve_name_nocase(name); lookup_error != 0) {
+        report_run_error(context.policy, context.work_dir, lookup_error);
+    }
     return open_file_readonly(name.c_str(), file);
 }
 

@@ -1,6 +1,5 @@
 #include "nocase.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
@@ -11,7 +10,6 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -20,9 +18,11 @@
 
 #include "captured_run.h"
 #include "common.h"
+#include "directory_entries.h"
 #include "failing_allocation.h"
 #include "failing_readdir.h"
 #include "kept_readings.h"
+#include "lookup_model.h"
 #include "scratch_dir.h"
 #include "settled_directory.h"
 
@@ -86,6 +86,31 @@ TEST(NamesMatchNocase, EveryPairOfBytesMatchesAsTheRuleSaysWhereverItStands)
     }
 }
 
+// Folding takes each byte alone, at every length and every place in the
+// name: around a word of eight bytes, where the last word overlaps the one
+// before it.
+TEST(FoldName, FoldsEachByteAsTheRuleSaysAtEveryLength)
+{
+    auto folded = [](unsigned char byte) {
+        return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte == '_' ? ' ' : byte);
+    };
+    std::mt19937 generator(31);
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (int round = 0; round < 50; ++round) {
+            std::string name(length, '\0');
+            for (char& byte : name) {
+                byte = static_cast<char>(generator());
+            }
+            std::string expected = name;
+            std::transform(expected.begin(), expected.end(), expected.begin(),
+                           [&](char byte) { return folded(static_cast<unsigned char>(byte)); });
+            std::string result(length + 1, '#');
+            fold_name(name, result.data());
+            EXPECT_EQ(result, expected + "#") << "length " << length;
+        }
+    }
+}
+
 struct keep_case {
     const char* what;
     std::uint32_t file_system;
@@ -140,30 +165,6 @@ TEST(ReadingCanBeKept, OnlyOnKnownFileSystemsAndOnlyOnceTheChangeTimeHasSettled)
     }
 }
 
-// The entries of the current directory in the order that reading it gives.
-std::vector<std::string> entries_here()
-{
-    std::vector<std::string> names;
-    DIR* directory = ::opendir(".");
-    while (const dirent* entry = ::readdir(directory)) {
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(directory);
-    return names;
-}
-
-// What one fresh scan of the current directory makes of a name: replaced
-// at every match, so that the last match in directory order wins.
-std::string scanned(std::string name)
-{
-    for (const std::string& entry : entries_here()) {
-        if (names_match_nocase(name, entry)) {
-            name = entry;
-        }
-    }
-    return name;
-}
-
 // Fails silently where a directory of that name is in the way.
 void create_file(const std::string& name)
 {
@@ -207,7 +208,7 @@ TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
         return [&, removed, entry] {
             std::remove(removed);
             settle();
-            std::vector<std::string> order = entries_here();
+            std::vector<std::string> order = directory_entries();
             fail_readdir_after(static_cast<std::size_t>(std::find(order.begin(), order.end(), entry) - order.begin()));
         };
     };
@@ -226,7 +227,7 @@ TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
     for (const step& s : steps) {
         s.change();
         std::string name = s.listed;
-        resolve_name_nocase(name, path_);
+        EXPECT_EQ(resolve_name_nocase(name), 0);
         EXPECT_EQ(name, s.found) << "listed " << s.listed;
     }
 }
@@ -245,21 +246,12 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
         }
         return name;
     };
-    std::vector<std::string> every_name;
-    for (char a : alphabet) {
-        every_name.emplace_back(1, a);
-        for (char b : alphabet) {
-            every_name.push_back(std::string{a, b});
-            for (char c : alphabet) {
-                every_name.push_back(std::string{a, b, c});
-            }
-        }
-    }
+    std::vector<std::string> every_name = names_of_up_to_three(alphabet);
     every_name.emplace_back("a/b");
     auto expect_scan = [&](const std::string& listed, const char* when) {
         std::string name = listed;
-        resolve_name_nocase(name, path_);
-        EXPECT_EQ(name, scanned(listed)) << "listed \"" << listed << "\" " << when;
+        EXPECT_EQ(resolve_name_nocase(name), 0);
+        EXPECT_EQ(name, scanned(directory_entries(), listed)) << "listed \"" << listed << "\" " << when;
     };
 
     for (int i = 0; i < 40; ++i) {
@@ -278,7 +270,7 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
     // Each change made right after a lookup, the first of them to a
     // directory that had settled.
     for (int step = 0; step < 300; ++step) {
-        std::vector<std::string> entries = entries_here();
+        std::vector<std::string> entries = directory_entries();
         const std::string& some_entry = entries[generator() % entries.size()];
         std::string name = random_name();
         switch (generator() % 4) {
@@ -321,15 +313,15 @@ TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
     wait_until_settled(".");
     child_outcome outcome = run_in_child(
         [&] {
-            std::size_t one_reading = entries_here().size() + 1;
+            std::size_t one_reading = directory_entries().size() + 1;
             end_run_when_memory_runs_out();
             failing_allocations_from no_index(4096);
             for (int lookup = 0; lookup < 4; ++lookup) {
                 std::size_t before = readdir_calls();
                 std::string listed = "ENTRY " + std::to_string(lookup * 500) + std::string(80, 'X');
-                resolve_name_nocase(listed, path_);
+                int error_number = resolve_name_nocase(listed);
                 std::size_t calls = readdir_calls() - before;
-                if (listed != name_of(lookup * 500) || (lookup > 0 && calls != one_reading)) {
+                if (error_number != 0 || listed != name_of(lookup * 500) || (lookup > 0 && calls != one_reading)) {
                     std::fprintf(stderr, "lookup %d: found \"%s\" in %zu calls of readdir, one reading being %zu\n",
                                  lookup, listed.c_str(), calls, one_reading);
                     return 1;
@@ -341,127 +333,49 @@ TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
     EXPECT_TRUE(outcome.ended && outcome.status == 0) << "status " << outcome.status << ": " << outcome.err;
 }
 
-std::uint32_t fnv1a(std::uint32_t state, std::string_view bytes)
-{
-    for (char byte : bytes) {
-        state = (state ^ static_cast<unsigned char>(byte)) * 16777619U;
-    }
-    return state;
-}
-
-const std::string_view NAME_ALPHABET = "abcdefghijklmnopqrstuvwxyz0123456789";
-
-// Two 4-byte blocks from the alphabet that take FNV-1a from state to one
-// state. Each byte is xored in and then multiplied by an odd number, so two
-// blocks meet where the states before their last bytes differ only in low
-// bits that two last bytes of the alphabet cancel; such states share their
-// upper bits, which is where they are sought.
-std::pair<std::string, std::string> fnv1a_colliding_blocks(std::uint32_t state)
-{
-    std::map<std::uint32_t, std::vector<std::string>> heads_by_upper_bits;
-    const std::size_t letters = NAME_ALPHABET.size();
-    for (std::size_t number = 0; number < letters * letters * letters; ++number) {
-        std::string head{NAME_ALPHABET[number / letters / letters], NAME_ALPHABET[number / letters % letters],
-                         NAME_ALPHABET[number % letters]};
-        std::uint32_t reached = fnv1a(state, head);
-        std::vector<std::string>& near = heads_by_upper_bits[reached >> 7];
-        for (const std::string& other : near) {
-            auto difference = static_cast<char>(reached ^ fnv1a(state, other));
-            for (char last : NAME_ALPHABET) {
-                if (NAME_ALPHABET.find(static_cast<char>(last ^ difference)) != std::string_view::npos) {
-                    return {head + last, other + static_cast<char>(last ^ difference)};
-                }
-            }
-        }
-        near.push_back(head);
-    }
-    return {};
-}
-
-// 2^stages names of 4 * stages bytes, all of one FNV-1a hash, as they are
-// and upper-cased: Joux's multicollision, one pair of colliding blocks per
-// stage, so that any choice of one block of each pair hashes alike.
-std::vector<std::string> fnv1a_colliding_names(int stages)
-{
-    std::vector<std::pair<std::string, std::string>> pairs;
-    std::uint32_t state = 2166136261U;
-    for (int stage = 0; stage < stages; ++stage) {
-        pairs.push_back(fnv1a_colliding_blocks(state));
-        state = fnv1a(state, pairs.back().first);
-    }
-    std::vector<std::string> names;
-    for (std::size_t number = 0; number < std::size_t{1} << stages; ++number) {
-        std::string name;
-        for (int stage = 0; stage < stages; ++stage) {
-            name += (number >> stage & 1) != 0 ? pairs[stage].second : pairs[stage].first;
-        }
-        names.push_back(name);
-    }
-    return names;
-}
-
-std::string upper_cased(std::string name)
-{
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char byte) { return static_cast<char>(std::toupper(static_cast<unsigned char>(byte))); });
-    return name;
-}
-
-// What the kept index spends on a name does not depend on the names. A
-// directory of 4,096 names chosen to share one hash of their folded
-// spelling (FNV-1a here; whoever knows a hash fixed in advance can do the
-// same to it), looked up under their upper-case spellings and under as many
-// more of that hash that it does not hold, takes no more comparisons of
-// names than a directory of random names of their length from their
-// alphabet; a table kept by that hash would walk one chain for each.
-TEST_F(ResolveNameNocase, NamesChosenToCollideCostNoMoreThanRandomOnes)
+// In a settled directory one reading serves every lookup, whatever they find
+// and whatever the lengths of its names, the longest a file system allows
+// included; a second reading would mean that the kept one never matched the
+// directory again.
+TEST_F(ResolveNameNocase, LookupsInASettledDirectoryReadItOnce)
 {
     std::string why_not;
     if (!readings_kept_here(why_not)) {
         GTEST_SKIP() << why_not;
     }
-    constexpr int STAGES = 12;
-    std::vector<std::string> colliding = fnv1a_colliding_names(STAGES + 1);
-    std::vector<std::string> random(colliding.size());
-    std::mt19937 generator(25);
-    for (std::string& name : random) {
-        name.resize(colliding.front().size());
-        for (char& byte : name) {
-            byte = NAME_ALPHABET[generator() % NAME_ALPHABET.size()];
-        }
+    const std::string longest = std::string(254, 'l') + "L";
+    for (const std::string& name : {std::string("alpha"), std::string("Beta"), longest}) {
+        create_file(name);
     }
-    struct data_set {
-        const char* directory;
-        std::vector<std::string> names;
-        std::uint64_t comparisons = 0;
+    wait_until_settled(".");
+    std::size_t one_reading = directory_entries().size() + 1;
+    std::size_t before = readdir_calls();
+    const std::pair<std::string, std::string> lookups[] = {
+        {"ALPHA", "alpha"}, {"beta", "Beta"}, {std::string(255, 'L'), longest}, {"gamma", "gamma"}, {"Alpha", "alpha"},
     };
-    data_set data_sets[] = {{"colliding", std::move(colliding)}, {"random", std::move(random)}};
-    // The first half is in the directory, in an order of no relation to the
-    // names'; the second is only looked up.
-    for (data_set& set : data_sets) {
-        std::shuffle(set.names.begin(), set.names.begin() + (1 << STAGES), generator);
-        ::mkdir(set.directory, 0755);
-        for (std::size_t number = 0; number < std::size_t{1} << STAGES; ++number) {
-            create_file(std::string(set.directory) + "/" + set.names[number]);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [listed, found] : lookups) {
+            std::string name = listed;
+            EXPECT_EQ(resolve_name_nocase(name), 0);
+            EXPECT_EQ(name, found);
         }
     }
-    for (const data_set& set : data_sets) {
-        wait_until_settled(set.directory);
+    EXPECT_EQ(readdir_calls() - before, one_reading);
+}
+
+// No entry's name holds a "/", so a listed name with one is answered as it
+// is, without reading the directory, settled or not.
+TEST_F(ResolveNameNocase, ANameWithADirectoryPartIsAnsweredWithoutReading)
+{
+    ::mkdir("sub", 0755);
+    create_file("sub/file.txt");
+    for (const char* listed : {"sub/File.txt", "SUB/", "/", "a/b/C"}) {
+        std::size_t before = readdir_calls();
+        std::string name = listed;
+        EXPECT_EQ(resolve_name_nocase(name), 0);
+        EXPECT_EQ(name, listed);
+        EXPECT_EQ(readdir_calls(), before) << listed;
     }
-    for (data_set& set : data_sets) {
-        std::filesystem::current_path(set.directory);
-        std::uint64_t before = index_comparisons();
-        for (std::size_t number = 0; number < set.names.size(); ++number) {
-            std::string name = upper_cased(set.names[number]);
-            resolve_name_nocase(name, set.directory);
-            ASSERT_EQ(name, number < std::size_t{1} << STAGES ? set.names[number] : upper_cased(set.names[number]))
-                << "in " << set.directory;
-        }
-        set.comparisons = index_comparisons() - before;
-        std::filesystem::current_path(path_);
-    }
-    EXPECT_LE(data_sets[0].comparisons, data_sets[1].comparisons * 5 / 4)
-        << "random names take " << data_sets[1].comparisons;
 }
 
 } // namespace

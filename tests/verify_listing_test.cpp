@@ -65,9 +65,10 @@ TEST_F(VerifyListing, FatalConditionsEndTheCallWithStatusOne)
 }
 
 // With -i, a name that is missing from an empty directory whose reading is
-// kept is looked up in an index of its two entries, "." and ".."; the
-// lookup must find an empty slot and end. In a child, so that a lookup that
-// never ends fails the test at the time limit.
+// kept is looked up in an index of its two entries, "." and "..", and
+// matches neither: the search must end at the edge of so small an index and
+// find nothing. In a child, so that a lookup that never ends fails the test
+// at the time limit.
 TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
 {
     std::string why_not;
@@ -111,7 +112,9 @@ TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
             // directory, which is now the current one.
             std::size_t before = readdir_calls();
             std::string again = "MISSING";
-            resolve_name_nocase(again, "many");
+            if (resolve_name_nocase(again) != 0) {
+                std::fputs("the directory could not be read\n", stderr);
+            }
             if (readdir_calls() == before) {
                 std::fputs("no memory ran out for the index\n", stderr);
             }

@@ -1,5 +1,4 @@
 // Verification of listings, compared byte for byte.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "directory_entries.h"
 #include "emulator.h"
 #include "fatal_cases.h"
 #include "memory_cap.h"
@@ -208,18 +208,6 @@ TEST_F(Verify, UnreadableListedFilesAreReportedAndTheRunGoesOn)
                true);
 }
 
-// The entries of the current directory in the order that reading it gives.
-std::vector<std::string> directory_order(const std::string& path)
-{
-    std::vector<std::string> names;
-    DIR* directory = ::opendir(path.c_str());
-    while (const dirent* entry = ::readdir(directory)) {
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(directory);
-    return names;
-}
-
 TEST_F(Verify, IgnoreCaseFindsNamesThatDifferInCaseOrUnderscores)
 {
     dir.write("my_file.txt", "123456789");
@@ -263,7 +251,7 @@ TEST_F(Verify, IgnoreCaseTakesTheLastMatchInDirectoryOrder)
     ::chmod(lower.c_str(), 0);
     dir.write("check.sfv", "Abc CBF43926\nabc CBF43926\n");
     std::string last;
-    for (const auto& name : directory_order(dir.path() + "/case")) {
+    for (const auto& name : directory_entries(dir.path() + "/case")) {
         if (name == "ABC" || name == "abc") {
             last = name;
         }
@@ -296,7 +284,7 @@ TEST_F(Verify, IgnoreCaseLooksUpAListedDirectory)
         listing += "Dir" + std::to_string(number) + " CBF43926\n";
     }
     dir.write("check.sfv", listing);
-    std::vector<std::string> order = directory_order(dir.path() + "/folded");
+    std::vector<std::string> order = directory_entries(dir.path() + "/folded");
     auto position = [&](const std::string& name) { return std::find(order.begin(), order.end(), name); };
     std::string report;
     int status = 0;
@@ -692,11 +680,26 @@ TEST_F(Verify, IgnoreCaseWithoutMemoryToKeepTheDirectoryReadsItForEachLookup)
     ASSERT_TRUE(found) << "tallix does not start under any cap";
     std::size_t least = *found;
     const expected_run expected{error_line(missing, ENOENT), "", 1};
-    expect_run({"-q", "-i", "-f", "lookups.sfv", "-C", "many"}, expected);
+    // The lookups under a cap (0 for none), and their peak resident memory
+    // in KiB.
+    auto lookups_peak_kib = [&](std::size_t cap) {
+        run_request request = request_for({"-q", "-i", "-f", "lookups.sfv", "-C", "many"});
+        request.address_space = cap;
+        std::string report = dir.path() + "/lookups.peak";
+        request.wrapper = {PEAK_RSS_BINARY, report};
+        expect_result(run_tallix(request), expected, "under a cap of " + std::to_string(cap) + " bytes");
+        return std::stol(read_file(report));
+    };
+    long kept = lookups_peak_kib(0);
+    long least_peak = kept;
     for (std::size_t cap = least + 2 * STEP; cap < least + (std::size_t{2} << 20); cap += STEP) {
-        expect_result(run_capped({"-q", "-i", "-f", "lookups.sfv", "-C", "many"}, cap), expected,
-                      "under a cap of " + std::to_string(cap) + " bytes");
+        least_peak = std::min(least_peak, lookups_peak_kib(cap));
     }
+    // Lookups that all answered right while holding far less than the names
+    // of the directory take (a quarter of them less; an index that gives up
+    // has held part of them) read the directory for each lookup.
+    EXPECT_LT(least_peak, kept - FILES * 250 / 4 / 1024)
+        << "no run read the directory for each lookup instead of keeping it; with the names kept, " << kept << " KiB";
 }
 
 // A line is read whole up to the limit, however many spaces it holds and

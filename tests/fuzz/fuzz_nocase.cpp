@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "nocase.h"
+#include "folded_names.h"
 
 namespace {
 

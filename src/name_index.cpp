@@ -1,0 +1,173 @@
+#include "name_index.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "folded_names.h"
+
+namespace {
+
+constexpr std::uint32_t BLOCK_BYTES = 1U << 16;
+constexpr std::size_t LONGEST_NAME = UCHAR_MAX;
+
+std::size_t case_bytes(std::size_t length)
+{
+    return (length + CHAR_BIT - 1) / CHAR_BIT;
+}
+
+// A kept name: its length, then its folded bytes.
+std::string_view folded_at(const name_index& index, std::uint32_t offset)
+{
+    const char* length = index.blocks[offset / BLOCK_BYTES].bytes.get() + offset % BLOCK_BYTES;
+    return {length + 1, static_cast<unsigned char>(*length)};
+}
+
+} // namespace
+
+std::uint32_t folded_name_hash(std::string_view folded)
+{
+    std::uint64_t hash = folded.size();
+    std::size_t at = 0;
+    for (; at + sizeof hash <= folded.size(); at += sizeof hash) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, folded.data() + at, sizeof word);
+        hash = (hash ^ word) * FOLDED_HASH_MULTIPLIER;
+        hash ^= hash >> FOLDED_HASH_SHIFT;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, folded.data() + at, folded.size() - at);
+    hash = (hash ^ tail) * FOLDED_HASH_MULTIPLIER;
+    return static_cast<std::uint32_t>(hash >> 32 ^ hash);
+}
+
+namespace {
+
+// The order of the search is by hash, then, among names of one hash,
+// shorter names first, then by the folded bytes: names that match compare
+// equal, and only they. The hashes sit in the search array, so most
+// comparisons read no name.
+int compare_folded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    return std::memcmp(a.data(), b.data(), a.size());
+}
+
+// The name's own spelling from its folded bytes and the bits that say which
+// of them the folding changed: a lower-case letter that was upper case, or a
+// space that was an underscore.
+void write_spelling(const name_index& index, std::uint32_t offset, std::string& name)
+{
+    std::string_view folded = folded_at(index, offset);
+    const auto* changed = reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
+    name.assign(folded);
+    for (std::size_t at = 0; at < folded.size(); ++at) {
+        if ((changed[at / CHAR_BIT] >> at % CHAR_BIT & 1) != 0) {
+            name[at] = name[at] == ' ' ? '_' : static_cast<char>(name[at] ^ ('a' ^ 'A'));
+        }
+    }
+}
+
+} // namespace
+
+error_number add_name(name_index& index, std::string_view name)
+{
+    if (name.size() > LONGEST_NAME) {
+        clear_index(index);
+        return ENAMETOOLONG;
+    }
+    auto needed = static_cast<std::uint32_t>(1 + name.size() + case_bytes(name.size()));
+    try {
+        if (index.blocks.empty() || index.blocks.back().used + needed > BLOCK_BYTES) {
+            if (index.blocks.size() == UINT32_MAX / BLOCK_BYTES) {
+                clear_index(index);
+                return EOVERFLOW;
+            }
+            index.blocks.push_back({std::make_unique_for_overwrite<char[]>(BLOCK_BYTES), 0});
+        }
+    } catch (const std::bad_alloc&) {
+        clear_index(index);
+        return ENOMEM;
+    }
+    name_index::block& block = index.blocks.back();
+    char* record = block.bytes.get() + block.used;
+    record[0] = static_cast<char>(name.size());
+    char* folded = record + 1;
+    fold_name(name, folded);
+    unsigned char* changed = reinterpret_cast<unsigned char*>(folded + name.size());
+    std::memset(changed, 0, case_bytes(name.size()));
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        changed[at / CHAR_BIT] |= static_cast<unsigned char>((folded[at] != name[at] ? 1U : 0U) << at % CHAR_BIT);
+    }
+    block.used += needed;
+    ++index.names;
+    return 0;
+}
+
+error_number sort_names(name_index& index)
+{
+    try {
+        index.sorted = std::make_unique_for_overwrite<name_index::hashed_name[]>(index.names);
+        index.listed.reserve(LONGEST_NAME);
+    } catch (const std::bad_alloc&) {
+        clear_index(index);
+        return ENOMEM;
+    }
+    name_index::hashed_name* next = index.sorted.get();
+    for (std::uint32_t number = 0; number < index.blocks.size(); ++number) {
+        for (std::uint32_t at = 0; at < index.blocks[number].used;) {
+            std::uint32_t offset = number * BLOCK_BYTES + at;
+            std::string_view folded = folded_at(index, offset);
+            *next++ = {folded_name_hash(folded), offset};
+            at += static_cast<std::uint32_t>(1 + folded.size() + case_bytes(folded.size()));
+        }
+    }
+    // Offsets grow in the order the names came, so ordering matching names
+    // by offset puts the one that a scan would end with last among them.
+    std::sort(index.sorted.get(), next, [&index](const name_index::hashed_name& a, const name_index::hashed_name& b) {
+        ++index.comparisons;
+        if (a.hash != b.hash) {
+            return a.hash < b.hash;
+        }
+        int order = compare_folded(folded_at(index, a.offset), folded_at(index, b.offset));
+        return order < 0 || (order == 0 && a.offset < b.offset);
+    });
+    return 0;
+}
+
+void look_up(name_index& index, std::string& name)
+{
+    if (name.size() > LONGEST_NAME) {
+        return;
+    }
+    index.listed.resize(name.size());
+    fold_name(name, index.listed.data());
+    std::uint32_t hash = folded_name_hash(index.listed);
+    const name_index::hashed_name* first = index.sorted.get();
+    const name_index::hashed_name* last = first + index.names;
+    // Past the last name that matches; the one before it matches too, if any
+    // name does.
+    const name_index::hashed_name* after =
+        std::upper_bound(first, last, hash, [&index](std::uint32_t listed_hash, const name_index::hashed_name& kept) {
+            ++index.comparisons;
+            if (listed_hash != kept.hash) {
+                return listed_hash < kept.hash;
+            }
+            return compare_folded(index.listed, folded_at(index, kept.offset)) < 0;
+        });
+    if (after != first && after[-1].hash == hash && folded_at(index, after[-1].offset) == index.listed) {
+        write_spelling(index, after[-1].offset, name);
+    }
+}
+
+void clear_index(name_index& index)
+{
+    index.blocks = std::vector<name_index::block>();
+    index.sorted.reset();
+    index.listed = std::string();
+    index.names = 0;
+}

@@ -1,0 +1,72 @@
+// An index of the names of one reading of a directory, which answers a
+// case-insensitive lookup as a scan of that reading would: with the last
+// name, in the order the names were added, that matches the one looked up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common.h"
+
+// Each name is kept folded, once, when it enters: a length byte, the folded
+// bytes, and a bit for each byte that the folding changed, from which the
+// name's own spelling comes back. Kept in blocks that never move, so that
+// growing never copies. Once all are in, sort_names orders them by a hash of
+// the folded bytes, then by those bytes, then in the order they came, and a
+// lookup folds the listed name once and searches by halves. No set of names
+// makes that slower than a search over the folded bytes alone: names that
+// share a hash are ordered by their bytes, so building takes at most
+// n log n comparisons and a lookup log n, each of at most 255 bytes, whatever
+// the names. Per entry that is the name, its length byte, a bit per byte and
+// eight bytes of search array.
+struct name_index {
+    struct block {
+        std::unique_ptr<char[]> bytes;
+        std::uint32_t used = 0;
+    };
+    std::vector<block> blocks;
+    std::uint32_t names = 0;
+    // Sorted once all names are in: the hash of each name's folded bytes
+    // beside the name's offset in the blocks.
+    struct hashed_name {
+        std::uint32_t hash;
+        std::uint32_t offset;
+    };
+    std::unique_ptr<hashed_name[]> sorted;
+    // The listed name folded, kept from one lookup to the next so that a
+    // lookup needs no memory of its own.
+    std::string listed;
+    // Every comparison of two names that building and looking up have made:
+    // what the index's work is counted in, whatever the names.
+    std::uint64_t comparisons = 0;
+};
+
+// Adds a name after those added so far. Returns 0, ENAMETOOLONG for a name
+// longer than 255 bytes (longer than any Linux file system allows),
+// EOVERFLOW when the blocks can address no more, or ENOMEM when memory runs
+// out; after a failure the index is empty, so that none of its memory is
+// held on the way that follows.
+[[nodiscard]] error_number add_name(name_index& index, std::string_view name);
+
+// Makes the names added so far ready for lookups. Returns 0, or ENOMEM with
+// the index empty.
+[[nodiscard]] error_number sort_names(name_index& index);
+
+// Replaces name by the last name added that matches it, if any, in a sorted
+// index.
+void look_up(name_index& index, std::string& name);
+
+// The hash of a name's folded bytes that orders the search: eight bytes at a
+// time, each word xored into the state, multiplied in and its high bits
+// shifted down, then the last bytes and the high half of the result. Names
+// that share a hash are told apart by their bytes, so the hash only has to
+// spread ordinary names; it is no defence, and needs none.
+inline constexpr std::uint64_t FOLDED_HASH_MULTIPLIER = 0x9E3779B97F4A7C15U;
+inline constexpr int FOLDED_HASH_SHIFT = 29;
+std::uint32_t folded_name_hash(std::string_view folded);
+
+// Empties the index and gives back its memory.
+void clear_index(name_index& index);
