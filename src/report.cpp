@@ -1,6 +1,5 @@
 #include "report.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <string>
