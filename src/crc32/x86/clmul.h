@@ -46,13 +46,37 @@ struct xmm_ops {
         return _mm_set_epi64x(static_cast<long long>(k.second_half), static_cast<long long>(k.first_half));
     }
 
-    // lane * x^d + next, for multipliers of distance d.
-    static vector fold(vector lane, vector multipliers, vector next)
+    // lane * x^d + next, for multipliers of distance d: the products of
+    // the lane's halves, added to next.
+    struct products {
+        __m128i first;
+        __m128i second;
+    };
+    static products multiply(vector lane, vector multipliers)
     {
-        __m128i first = _mm_clmulepi64_si128(lane, multipliers, 0x00);
-        __m128i second = _mm_clmulepi64_si128(lane, multipliers, 0x11);
-        return _mm_xor_si128(_mm_xor_si128(first, second), next);
+        return {_mm_clmulepi64_si128(lane, multipliers, 0x00), _mm_clmulepi64_si128(lane, multipliers, 0x11)};
     }
+    static vector add(products halves, vector next)
+    {
+        return _mm_xor_si128(_mm_xor_si128(halves.first, halves.second), next);
+    }
+    static vector fold(vector lane, vector multipliers, vector next) { return add(multiply(lane, multipliers), next); }
+
+#ifdef __AVX__
+    // An empty volatile statement that takes the value in its register:
+    // the value is computed before it, and GCC's scheduler moves nothing
+    // across a volatile statement. Only with the three-operand encoding:
+    // in the legacy one every addition held back costs a register copy (the
+    // XOR overwrites its first operand) and a load of its own (it takes
+    // only aligned memory operands), and the loop ran slower than as the
+    // compiler orders it.
+    static void in_order(vector& value) { asm volatile("" : "+x"(value)); }
+    static void in_order(products& halves)
+    {
+        in_order(halves.first);
+        in_order(halves.second);
+    }
+#endif
 
     // The register that the 128 bits of lane leave, in the two steps that
     // fold.h derives for whole halves.
