@@ -62,14 +62,15 @@ struct xmm_ops {
     }
     static vector fold(vector lane, vector multipliers, vector next) { return add(multiply(lane, multipliers), next); }
 
-#ifdef __AVX__
+#if defined(__AVX__) && defined(__x86_64__)
     // An empty volatile statement that takes the value in its register:
     // the value is computed before it, and GCC's scheduler moves nothing
     // across a volatile statement. Only with the three-operand encoding:
     // in the legacy one every addition held back costs a register copy (the
     // XOR overwrites its first operand) and a load of its own (it takes
     // only aligned memory operands), and the loop ran slower than as the
-    // compiler orders it.
+    // compiler orders it. And only with x86-64's sixteen vector registers,
+    // which hold the products in flight (fold.h); i386 has eight.
     static void in_order(vector& value) { asm volatile("" : "+x"(value)); }
     static void in_order(products& halves)
     {
