@@ -59,7 +59,6 @@
 // Each instruction set says where its lanes keep these bits.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstddef>
@@ -222,13 +221,13 @@ concept split_folding_operations = requires(typename ops::vector lane, typename 
 // several micro-operations (AMD's Zen takes four for PCLMULQDQ) leaves the
 // additions that wait on it in the scheduler, where, issued at once behind
 // it as the compiler orders them, they crowd out the multiplies of the
-// following lanes; on a Zen 4 shared with other work the loop ran 7% slower
-// that way than with the additions held back six lanes. As far back as the
-// registers allow: each lane between its multiply and its addition keeps
-// one product beside its own register, and the lanes and the multipliers
-// take the rest of x86-64's sixteen (six for eight lanes).
-template <std::size_t count>
-constexpr std::size_t ADD_DELAY = std::min(count - 1, 16 - 1 - count - 1);
+// following lanes; on a Zen 4 shared with other work the loop ran 7-12%
+// slower that way than with the additions held back half the lanes. No
+// further: each lane between its multiply and its addition keeps a product
+// beside its own register, and beyond half of eight lanes GCC runs short of
+// x86-64's sixteen and copies lanes from register to register, which
+// llvm-mca counts against the loop on Skylake and Zen 2.
+template <std::size_t count> constexpr std::size_t ADD_DELAY = count / 2;
 
 // Step `step` of the main loop: lane `step` multiplied, lane
 // `step - ADD_DELAY` added to its stride.
@@ -263,7 +262,7 @@ template <class ops, std::size_t... lane>
 {
     if constexpr (split_folding_operations<ops>) {
         constexpr std::size_t COUNT = sizeof...(lane);
-        static_assert(COUNT + 2 < 16, "a product in flight beside every lane and the multipliers");
+        static_assert(COUNT + ADD_DELAY<COUNT> + 2 <= 16, "a product in flight beside every lane and the multipliers");
         fold_steps<ops>(lanes, by_stride, data, std::make_index_sequence<COUNT + ADD_DELAY<COUNT>>());
     } else {
         ((lanes.lane[lane] = ops::fold(lanes.lane[lane], by_stride, ops::load(data + lane * WIDTH<ops>))), ...);

@@ -47,7 +47,10 @@ struct xmm_ops {
     }
 
     // lane * x^d + next, for multipliers of distance d: the products of
-    // the lane's halves, added to next.
+    // the lane's halves, added to next. In the main loop (add) the sum
+    // starts from the second product, which the compiler puts in the lane's
+    // own register (its multiply is the lane's last use), so that the lane
+    // stays there without a copy.
     struct products {
         __m128i first;
         __m128i second;
@@ -58,9 +61,14 @@ struct xmm_ops {
     }
     static vector add(products halves, vector next)
     {
+        return _mm_xor_si128(_mm_xor_si128(halves.second, halves.first), next);
+    }
+    // The tails fold as the compiler orders the sum, from the first product.
+    static vector fold(vector lane, vector multipliers, vector next)
+    {
+        const products halves = multiply(lane, multipliers);
         return _mm_xor_si128(_mm_xor_si128(halves.first, halves.second), next);
     }
-    static vector fold(vector lane, vector multipliers, vector next) { return add(multiply(lane, multipliers), next); }
 
 #if defined(__AVX__) && defined(__x86_64__)
     // An empty volatile statement that takes the value in its register:
