@@ -79,7 +79,10 @@ struct xmm_ops {
     // only aligned memory operands), and the loop ran slower than as the
     // compiler orders it. And only with x86-64's sixteen vector registers,
     // which hold the products in flight (fold.h); i386 has eight.
-    static void in_order(vector& value) { asm volatile("" : "+x"(value)); }
+    static void in_order(vector& value)
+    {
+        asm volatile("" : "+x"(value));
+    }
     static void in_order(products& halves)
     {
         in_order(halves.first);
