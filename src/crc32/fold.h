@@ -199,12 +199,75 @@ template <class ops, std::size_t... lane>
     return {{(lane == 0 ? ops::load_seeded(data, reg) : ops::load(data + lane * WIDTH<ops>))...}};
 }
 
+// Ops whose fold comes apart into multiply(lane, multipliers), the two
+// products, and add(products, next), and that supply in_order(value), which
+// keeps the instructions before and after it on their side (as GCC
+// schedules; clang keeps only the values' order): their main loop issues
+// the multiplies well ahead of the additions that wait on them (below).
+template <class ops>
+concept split_folding_operations = requires(typename ops::vector lane, typename ops::products products)
+{
+    {
+        ops::multiply(lane, lane)
+        } -> std::same_as<typename ops::products>;
+    {
+        ops::add(products, lane)
+        } -> std::same_as<typename ops::vector>;
+    ops::in_order(lane);
+    ops::in_order(products);
+};
+
+// Lanes multiplied this many lanes ahead of their additions. A multiply of
+// several micro-operations (AMD's Zen takes four for PCLMULQDQ) keeps the
+// additions that wait on it in the scheduler, and issued right behind it,
+// as the compiler orders them, they seem to crowd out the multiplies of the
+// following lanes: on a Zen 4 shared with other work the loop ran 7-12%
+// slower that way than with the additions held back half the lanes, though
+// no slower on an idle core. No
+// further: each lane between its multiply and its addition keeps a product
+// beside its own register, and beyond half of eight lanes GCC runs short of
+// x86-64's sixteen and copies lanes from register to register, which
+// llvm-mca counts against the loop on Skylake and Zen 2.
+template <std::size_t count> constexpr std::size_t ADD_DELAY = count / 2;
+
+// Step `step` of the main loop: lane `step` multiplied, lane
+// `step - ADD_DELAY` added to its stride.
+template <class ops, std::size_t count, std::size_t step>
+[[gnu::always_inline]] inline void fold_step(lane_array<ops, count>& lanes, typename ops::products (&products)[count],
+                                             typename ops::vector by_stride, const unsigned char* data)
+{
+    if constexpr (step < count) {
+        products[step] = ops::multiply(lanes.lane[step], by_stride);
+        ops::in_order(products[step]);
+    }
+    if constexpr (step >= ADD_DELAY<count>) {
+        constexpr std::size_t lane = step - ADD_DELAY<count>;
+        lanes.lane[lane] = ops::add(products[lane], ops::load(data + lane * WIDTH<ops>));
+        ops::in_order(lanes.lane[lane]);
+    }
+}
+
+// The steps of one stride, in order.
+template <class ops, std::size_t count, std::size_t... step>
+[[gnu::always_inline]] inline void fold_steps(lane_array<ops, count>& lanes, typename ops::vector by_stride,
+                                              const unsigned char* data, std::index_sequence<step...> /*steps*/)
+{
+    typename ops::products products[count];
+    (fold_step<ops, count, step>(lanes, products, by_stride, data), ...);
+}
+
 // Carries every lane one stride forward and adds the stride at data.
 template <class ops, std::size_t... lane>
 [[gnu::always_inline]] inline void fold_lanes(lane_array<ops, sizeof...(lane)>& lanes, typename ops::vector by_stride,
                                               const unsigned char* data, std::index_sequence<lane...> /*lanes*/)
 {
-    ((lanes.lane[lane] = ops::fold(lanes.lane[lane], by_stride, ops::load(data + lane * WIDTH<ops>))), ...);
+    if constexpr (split_folding_operations<ops>) {
+        constexpr std::size_t COUNT = sizeof...(lane);
+        static_assert(COUNT + ADD_DELAY<COUNT> + 2 <= 16, "a product in flight beside every lane and the multipliers");
+        fold_steps<ops>(lanes, by_stride, data, std::make_index_sequence<COUNT + ADD_DELAY<COUNT>>());
+    } else {
+        ((lanes.lane[lane] = ops::fold(lanes.lane[lane], by_stride, ops::load(data + lane * WIDTH<ops>))), ...);
+    }
 }
 
 // Twice as many lanes folded into half as many: lane i carried onto lane

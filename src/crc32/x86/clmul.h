@@ -46,13 +46,49 @@ struct xmm_ops {
         return _mm_set_epi64x(static_cast<long long>(k.second_half), static_cast<long long>(k.first_half));
     }
 
-    // lane * x^d + next, for multipliers of distance d.
+    // lane * x^d + next, for multipliers of distance d: the products of
+    // the lane's halves, added to next. In the main loop (add) the sum
+    // starts from the second product, which the compiler puts in the lane's
+    // own register (its multiply is the lane's last use), so that the lane
+    // stays there without a copy.
+    struct products {
+        __m128i first;
+        __m128i second;
+    };
+    static products multiply(vector lane, vector multipliers)
+    {
+        return {_mm_clmulepi64_si128(lane, multipliers, 0x00), _mm_clmulepi64_si128(lane, multipliers, 0x11)};
+    }
+    static vector add(products halves, vector next)
+    {
+        return _mm_xor_si128(_mm_xor_si128(halves.second, halves.first), next);
+    }
+    // The tails fold as the compiler orders the sum, from the first product.
     static vector fold(vector lane, vector multipliers, vector next)
     {
-        __m128i first = _mm_clmulepi64_si128(lane, multipliers, 0x00);
-        __m128i second = _mm_clmulepi64_si128(lane, multipliers, 0x11);
-        return _mm_xor_si128(_mm_xor_si128(first, second), next);
+        const products halves = multiply(lane, multipliers);
+        return _mm_xor_si128(_mm_xor_si128(halves.first, halves.second), next);
     }
+
+#if defined(__AVX__) && defined(__x86_64__)
+    // An empty volatile statement that takes the value in its register:
+    // the value is computed before it, and GCC's scheduler moves nothing
+    // across a volatile statement. Only with the three-operand encoding:
+    // in the legacy one every addition held back costs a register copy (the
+    // XOR overwrites its first operand) and a load of its own (it takes
+    // only aligned memory operands), and the loop ran slower than as the
+    // compiler orders it. And only with x86-64's sixteen vector registers,
+    // which hold the products in flight (fold.h); i386 has eight.
+    static void in_order(vector& value)
+    {
+        asm volatile("" : "+x"(value));
+    }
+    static void in_order(products& halves)
+    {
+        in_order(halves.first);
+        in_order(halves.second);
+    }
+#endif
 
     // The register that the 128 bits of lane leave, in the two steps that
     // fold.h derives for whole halves.
