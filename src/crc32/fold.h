@@ -223,11 +223,11 @@ concept split_folding_operations = requires(typename ops::vector lane, typename 
 // as the compiler orders them, they seem to crowd out the multiplies of the
 // following lanes: on a Zen 4 shared with other work the loop ran 7-12%
 // slower that way than with the additions held back half the lanes, though
-// no slower on an idle core. No
-// further: each lane between its multiply and its addition keeps a product
-// beside its own register, and beyond half of eight lanes GCC runs short of
-// x86-64's sixteen and copies lanes from register to register, which
-// llvm-mca counts against the loop on Skylake and Zen 2.
+// no slower on an idle core. No further: each lane between its multiply and
+// its addition keeps a product beside its own register, and beyond half of
+// eight lanes GCC runs short of x86-64's sixteen and copies lanes from
+// register to register, which llvm-mca counts against the loop on Skylake
+// and Zen 2.
 template <std::size_t count> constexpr std::size_t ADD_DELAY = count / 2;
 
 // Step `step` of the main loop: lane `step` multiplied, lane
