@@ -13,6 +13,7 @@
 #include <bitset>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -187,6 +188,8 @@ TEST(Crc32Dispatch, ChoosesTheFirstKernelThatThisProcessorRuns)
     const crc32_kernel_info& chosen = crc32_chosen_kernel();
     EXPECT_STREQ(chosen.name, first->name);
     RecordProperty("chosen_kernel", chosen.name);
+    // For the log of the run, where CI reads which kernel each processor took.
+    std::cout << "chosen kernel: " << chosen.name << '\n';
     if (const char* expected = std::getenv("TALLIX_EXPECT_KERNEL")) {
         EXPECT_STREQ(chosen.name, expected);
     }
