@@ -13,6 +13,7 @@
 #include <bitset>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -186,7 +187,8 @@ TEST(Crc32Dispatch, MarksEachKernelSupportedExactlyWhereThisProcessorRunsIt)
 TEST(Crc32Dispatch, ChoosesTheKernelThatThisProcessorShouldRun)
 {
     const crc32_kernel_info& chosen = crc32_chosen_kernel();
-    RecordProperty("chosen_kernel", chosen.name);
+    // For the log of the run, where CI reads which kernel each processor took.
+    std::cout << "chosen kernel: " << chosen.name << '\n';
     std::optional<std::string> expected = kernel_expected_here(crc32_kernels());
     if (!expected) {
         GTEST_SKIP() << "neither the preset nor /proc/cpuinfo tells which kernel this processor should run";
