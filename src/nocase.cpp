@@ -40,7 +40,9 @@ bool operator==(const directory_stamp& a, const directory_stamp& b)
 {
     constexpr unsigned int NEEDED = STATX_INO | STATX_CTIME;
     struct statx status {};
-    if (::statx(AT_FDCWD, ".", AT_STATX_SYNC_AS_STAT, NEEDED, &status) != 0) {
+    // The empty path names the current directory itself, which spares
+    // looking up "." in it on every lookup.
+    if (::statx(AT_FDCWD, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, NEEDED, &status) != 0) {
         return errno;
     }
     if ((status.stx_mask & NEEDED) != NEEDED) {
