@@ -57,19 +57,18 @@ int compare_folded(std::string_view a, std::string_view b)
     return std::memcmp(a.data(), b.data(), a.size());
 }
 
-// The name's own spelling from its folded bytes and the bits that say which
-// of them the folding changed: a lower-case letter that was upper case, or a
-// space that was an underscore.
-void write_spelling(const name_index& index, std::uint32_t offset, std::string& name)
+// Whether the name kept at offset, whose folded bytes are those of name,
+// is spelled as name: whether the folding changed the same bytes of both.
+bool spelled_as(const name_index& index, std::uint32_t offset, std::string_view name)
 {
     std::string_view folded = folded_at(index, offset);
     const auto* changed = reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
-    name.assign(folded);
     for (std::size_t at = 0; at < folded.size(); ++at) {
-        if ((changed[at / CHAR_BIT] >> at % CHAR_BIT & 1) != 0) {
-            name[at] = name[at] == ' ' ? '_' : static_cast<char>(name[at] ^ ('a' ^ 'A'));
+        if (((changed[at / CHAR_BIT] >> at % CHAR_BIT & 1) != 0) != (folded[at] != name[at])) {
+            return false;
         }
     }
+    return true;
 }
 
 } // namespace
@@ -139,18 +138,18 @@ error_number sort_names(name_index& index)
     return 0;
 }
 
-void look_up(name_index& index, std::string& name)
+search_end search_name(name_index& index, std::string_view name)
 {
     if (name.size() > LONGEST_NAME) {
-        return;
+        return {};
     }
     index.listed.resize(name.size());
     fold_name(name, index.listed.data());
     std::uint32_t hash = folded_name_hash(index.listed);
     const name_index::hashed_name* first = index.sorted.get();
     const name_index::hashed_name* last = first + index.names;
-    // Past the last name that matches; the one before it matches too, if any
-    // name does.
+    // Past the last name that matches; the one before it matches too, if
+    // any name does, and so may a few before that.
     const name_index::hashed_name* after =
         std::upper_bound(first, last, hash, [&index](std::uint32_t listed_hash, const name_index::hashed_name& kept) {
             ++index.comparisons;
@@ -159,8 +158,47 @@ void look_up(name_index& index, std::string& name)
             }
             return compare_folded(index.listed, folded_at(index, kept.offset)) < 0;
         });
-    if (after != first && after[-1].hash == hash && folded_at(index, after[-1].offset) == index.listed) {
-        write_spelling(index, after[-1].offset, name);
+    auto matches = [&index, hash](const name_index::hashed_name& kept) {
+        return kept.hash == hash && folded_at(index, kept.offset) == index.listed;
+    };
+    if (after == first || !matches(after[-1])) {
+        return {};
+    }
+    search_end end{true, after[-1].offset, spelling_added::unknown};
+    const name_index::hashed_name* kept = after - 1;
+    for (int read = 0; read < SPELLINGS_READ; ++read, --kept) {
+        ++index.comparisons;
+        if (spelled_as(index, kept->offset, name)) {
+            end.added = spelling_added::yes;
+            break;
+        }
+        if (kept == first || !matches(kept[-1])) {
+            end.added = spelling_added::no;
+            break;
+        }
+    }
+    return end;
+}
+
+// The name's own spelling from its folded bytes and the bits that say which
+// of them the folding changed: a lower-case letter that was upper case, or a
+// space that was an underscore.
+void write_spelling(const name_index& index, std::uint32_t offset, std::string& name)
+{
+    std::string_view folded = folded_at(index, offset);
+    const auto* changed = reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
+    name.assign(folded);
+    for (std::size_t at = 0; at < folded.size(); ++at) {
+        if ((changed[at / CHAR_BIT] >> at % CHAR_BIT & 1) != 0) {
+            name[at] = name[at] == ' ' ? '_' : static_cast<char>(name[at] ^ ('a' ^ 'A'));
+        }
+    }
+}
+
+void look_up(name_index& index, std::string& name)
+{
+    if (search_end end = search_name(index, name); end.matched) {
+        write_spelling(index, end.offset, name);
     }
 }
 

@@ -55,6 +55,31 @@ struct name_index {
 // the index empty.
 [[nodiscard]] error_number sort_names(name_index& index);
 
+// Whether a name, byte for byte, is one of the names added.
+enum class spelling_added { yes, no, unknown };
+
+// How many of the names that match the one searched for a search reads,
+// from the last back, to tell whether its own spelling is among them; when
+// more match and none of those is it, the answer is unknown. Ordinary names
+// match one name or none, and so are always answered; a flood of case
+// variants of one name costs at most these few comparisons more.
+inline constexpr int SPELLINGS_READ = 4;
+
+// Where a search for a name ends in a sorted index: the last name added
+// that matches it, if any (at offset), and whether the name as given is
+// itself among those added. That needs no search of its own: the names that
+// match sit together, in the order they came, before the place where the
+// search ends.
+struct search_end {
+    bool matched = false;
+    std::uint32_t offset = 0;
+    spelling_added added = spelling_added::no;
+};
+[[nodiscard]] search_end search_name(name_index& index, std::string_view name);
+
+// Replaces name by the spelling of the name kept at offset.
+void write_spelling(const name_index& index, std::uint32_t offset, std::string& name);
+
 // Replaces name by the last name added that matches it, if any, in a sorted
 // index.
 void look_up(name_index& index, std::string& name);

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -38,7 +40,9 @@ bool operator==(const directory_stamp& a, const directory_stamp& b)
 {
     constexpr unsigned int NEEDED = STATX_INO | STATX_CTIME;
     struct statx status {};
-    if (::statx(AT_FDCWD, ".", AT_STATX_SYNC_AS_STAT, NEEDED, &status) != 0) {
+    // The empty path names the current directory itself, which spares
+    // looking up "." in it on every lookup.
+    if (::statx(AT_FDCWD, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, NEEDED, &status) != 0) {
         return errno;
     }
     if ((status.stx_mask & NEEDED) != NEEDED) {
@@ -74,6 +78,24 @@ bool file_system_stamps_every_change(std::uint32_t type)
     }
 }
 
+// Whether the directory may itself open a name as an entry spelled
+// otherwise: a directory of ext4, F2FS or tmpfs made case-insensitive (its
+// flag shows it), or any of XFS, which can fold ASCII letter case for a
+// whole file system without a flag on the directory. Such a directory
+// holds no two entries that it folds alike. A file system that keeps no
+// flags at all (ENOTTY) has no such directories.
+bool directory_may_fold_names(int directory, std::uint32_t file_system_type)
+{
+    if (file_system_type == XFS_SUPER_MAGIC) {
+        return true;
+    }
+    int flags = 0;
+    if (::ioctl(directory, FS_IOC_GETFLAGS, &flags) != 0) {
+        return errno != ENOTTY;
+    }
+    return (flags & FS_CASEFOLD_FL) != 0;
+}
+
 // What one whole reading of a settled directory gave, kept for the
 // lookups that follow for as long as the directory's stamp stays the same.
 struct kept_reading {
@@ -81,6 +103,7 @@ struct kept_reading {
     // Set when memory for an index could not be had: every later lookup of
     // the run scans, rather than fail once more per lookup to build one.
     bool given_up = false;
+    bool directory_may_fold = true;
     directory_stamp stamp{};
     name_index index;
 };
@@ -130,7 +153,8 @@ void scan_for(DIR* directory, std::string& name)
 // directory again may get further. Returns 0, or the error number with
 // which the index gave up (no memory for it, or a name that it cannot
 // hold), leaving it empty.
-[[nodiscard]] error_number fill_index(DIR* directory, const directory_stamp& stamp, kept_reading& reading)
+[[nodiscard]] error_number fill_index(DIR* directory, const directory_stamp& stamp, std::uint32_t file_system_type,
+                                      kept_reading& reading)
 {
     recoverable_allocations index_may_not_fit;
     error_number error = 0;
@@ -145,6 +169,7 @@ void scan_for(DIR* directory, std::string& name)
     if (error == 0) {
         reading.trusted = whole;
         reading.stamp = stamp;
+        reading.directory_may_fold = directory_may_fold_names(::dirfd(directory), file_system_type);
     }
     return error;
 }
@@ -202,7 +227,8 @@ error_number resolve_name_nocase(std::string& name)
     change.tv_nsec = static_cast<long>(stamp.ctime.tv_nsec);
     bool worth_keeping = !reading.given_up && stamped && ::fstatfs(::dirfd(directory.get()), &file_system) == 0 &&
                          reading_can_be_kept(static_cast<std::uint32_t>(file_system.f_type), change, start);
-    if (worth_keeping && fill_index(directory.get(), stamp, reading) == 0) {
+    if (worth_keeping &&
+        fill_index(directory.get(), stamp, static_cast<std::uint32_t>(file_system.f_type), reading) == 0) {
         look_up(reading.index, name);
         return 0;
     }
@@ -216,4 +242,34 @@ error_number resolve_name_nocase(std::string& name)
     // nothing.
     scan_for(directory.get(), name);
     return 0;
+}
+
+// While the kept reading is valid, the directory holds exactly its entries,
+// so a name spelled as none of them cannot be opened as listed, and the
+// open that would fail is left out: the file that the caller opens instead,
+// and the error it reports when nothing matches, are those that opening
+// first and looking up after would give. A directory that folds names
+// itself is the exception: it would open the listed name as its own match.
+// Its folding always covers ASCII letter case and never puts a space for an
+// underscore, and it holds no two entries that it folds alike; so where the
+// listed name has neither, its match is the one entry that ours finds too,
+// and otherwise the open comes first, as it did.
+spelling_added check_listed_spelling(std::string& name)
+{
+    kept_reading& reading = run_reading();
+    if (!reading.trusted || name.find('/') != std::string::npos) {
+        return spelling_added::unknown;
+    }
+    directory_stamp stamp{};
+    if (stamp_current_directory(stamp) != 0 || !(stamp == reading.stamp)) {
+        return spelling_added::unknown;
+    }
+    if (reading.directory_may_fold && name.find_first_of(" _") != std::string::npos) {
+        return spelling_added::unknown;
+    }
+    search_end end = search_name(reading.index, name);
+    if (end.added == spelling_added::no && end.matched) {
+        write_spelling(reading.index, end.offset, name);
+    }
+    return end.added;
 }

@@ -8,6 +8,7 @@
 
 #include "common.h"
 #include "folded_names.h"
+#include "name_index.h"
 
 // Replaces name by the last entry of the current directory, in directory
 // order, that matches it, as a scan of the directory at this moment would.
@@ -21,6 +22,15 @@
 // it unchanged; wherever it cannot be kept, or memory for it runs out, every
 // call reads the directory.
 [[nodiscard]] error_number resolve_name_nocase(std::string& name);
+
+// Tells, before a listed name is opened under -i, whether it is spelled as
+// an entry of the current directory, from a reading that resolve_name_nocase
+// kept, where one is valid at this moment. Returns no after replacing name
+// as resolve_name_nocase would (leaving it as it is when nothing matches):
+// then opening the name as listed could only fail, and the caller opens the
+// one found instead. Returns yes, or unknown wherever no valid reading
+// answers, with name as it was: then the caller opens it first.
+[[nodiscard]] spelling_added check_listed_spelling(std::string& name);
 
 // Whether a reading of a directory may answer later lookups: the file
 // system (statfs's f_type) is one known to move a directory's change time

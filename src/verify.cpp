@@ -67,10 +67,15 @@ struct entry_context {
 };
 
 // Opens the listed file; with ignore_case, a failed open is retried under
-// the spelling that the directory gives, whatever the lookup found. Returns
-// 0 or the error number of the last attempt, with file closed.
+// the spelling that the directory gives, whatever the lookup found, and a
+// kept reading of the directory that shows the first open would fail
+// spares it. Returns 0 or the error number of the last attempt, with file
+// closed.
 [[nodiscard]] error_number open_listed_file(const entry_context& context, std::string& name, unique_fd& file)
 {
+    if (context.ignore_case && check_listed_spelling(name) == spelling_added::no) {
+        return open_file_readonly(name.c_str(), file);
+    }
     error_number error = open_file_readonly(name.c_str(), file);
     // With ignore_case a directory counts as a file that cannot be opened,
     // so that the lookup may still find a file of that name.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "folded_names.h"
+#include "name_index.h"
 
 // What a scan of names in their order makes of a listed name: replaced at
 // every match, so that the last match wins.
@@ -17,6 +18,27 @@ inline std::string scanned(const std::vector<std::string>& names, std::string li
         }
     }
     return listed;
+}
+
+// What a search must say of whether listed itself is among names: yes when
+// it is one of the last SPELLINGS_READ names that match it, no when it is
+// none of them and no more match, and otherwise unknown.
+inline spelling_added spelling_among(const std::vector<std::string>& names, const std::string& listed)
+{
+    int matched = 0;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (!names_match_nocase(listed, *name)) {
+            continue;
+        }
+        if (matched == SPELLINGS_READ) {
+            return spelling_added::unknown;
+        }
+        ++matched;
+        if (*name == listed) {
+            return spelling_added::yes;
+        }
+    }
+    return spelling_added::no;
 }
 
 // Every name of one to three bytes from alphabet.

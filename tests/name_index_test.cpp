@@ -106,7 +106,8 @@ std::string upper_cased(std::string name)
 // space, an underscore and bytes that fold to nothing else, in an order of
 // no relation to theirs, so that most names have several spellings in the
 // index, the last of which must be found, and every listed name that is
-// missing is looked up too.
+// missing is looked up too. Whether the listed spelling itself was added is
+// told as a plain scan tells it, as far as the few matching names read.
 TEST(NameIndex, AnswersAsAScanOfItsNamesInTheirOrder)
 {
     const std::string alphabet = "aAbB _-\xE1\xC1";
@@ -119,6 +120,8 @@ TEST(NameIndex, AnswersAsAScanOfItsNamesInTheirOrder)
         name_index index = index_of(names);
         for (const std::string& listed : every_name) {
             EXPECT_EQ(looked_up(index, listed), scanned(names, listed)) << "listed \"" << listed << "\" among " << kept;
+            EXPECT_EQ(search_name(index, listed).added, spelling_among(names, listed))
+                << "listed \"" << listed << "\" among " << kept;
         }
     }
 }

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "captured_run.h"
 #include "common.h"
+#include "counted_opens.h"
+#include "directory_entries.h"
 #include "failing_allocation.h"
 #include "failing_readdir.h"
 #include "fatal_cases.h"
@@ -84,6 +88,88 @@ TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
     ASSERT_TRUE(outcome.ended) << "the lookup did not end within 30 seconds";
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, error_line("Missing", ENOENT));
+}
+
+// Under -i a listed name spelled as an entry gets that entry, not the case
+// variant that a lookup would end with, whether the directory's reading is
+// kept from before (the name is then known to be an entry without trying
+// it) or the entry came after that reading. Each listed spelling is an empty
+// file and every other spelling holds a byte, so any other file would fail
+// its checksum.
+TEST_F(VerifyListing, IgnoreCaseOpensTheListedSpellingWhereItIsAnEntry)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    ::mkdir("files", 0755);
+    write_file("files/other", "");
+    // Listed: the spelling that comes first in directory order, so that a
+    // lookup would end with the other one.
+    auto make_variants = [](const std::string& lower, const std::string& upper) {
+        write_file("files/" + lower, "x");
+        write_file("files/" + upper, "x");
+        std::vector<std::string> order = directory_entries("files");
+        auto at = [&order](const std::string& name) { return std::find(order.begin(), order.end(), name); };
+        std::string listed = at(lower) < at(upper) ? lower : upper;
+        write_file("files/" + listed, "");
+        return listed;
+    };
+    std::string early = make_variants("early.txt", "EARLY.TXT");
+    write_file("kept.sfv", "OTHER 00000000\n" + early + " 00000000\n");
+    wait_until_settled("files");
+    for (int run = 0; run < 2; ++run) {
+        captured_stream err(stderr);
+        EXPECT_EQ(verify_listing("kept.sfv", "files", true, policy_for_quiet_level(1)), 0) << "run " << run;
+        EXPECT_EQ(err.text(), "") << "run " << run;
+        // A run that gets through stays in the directory of its files.
+        std::filesystem::current_path(path_);
+    }
+    std::string late = make_variants("late.txt", "LATE.TXT");
+    write_file("late.sfv", "OTHER 00000000\n" + late + " 00000000\n" + early + " 00000000\n");
+    captured_stream err(stderr);
+    EXPECT_EQ(verify_listing("late.sfv", "files", true, policy_for_quiet_level(1)), 0);
+    EXPECT_EQ(err.text(), "");
+}
+
+// Once a settled directory's reading is kept, a listed name that is spelled
+// as none of its entries is not tried as listed: the entry found is opened
+// at once, and a name that matches nothing is opened once, for the error
+// that it reports. The first lookup, which makes the reading, comes after
+// an open of the listed name, as every lookup did before.
+TEST_F(VerifyListing, IgnoreCaseInASettledDirectoryOpensNoListedNameThatIsNoEntry)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    ::mkdir("files", 0755);
+    for (const char* name : {"alpha.txt", "beta.txt", "Gamma.txt"}) {
+        write_file(std::string("files/") + name, "");
+    }
+    write_file("case.sfv", "ALPHA.TXT 00000000\nBETA.TXT 00000000\nMISSING 00000000\ngamma.TXT 00000000\n");
+    wait_until_settled("files");
+    struct watched {
+        std::string path;
+        open_counts opens;
+    };
+    const std::vector<watched> paths = {
+        {"ALPHA.TXT", {0, 1}}, {"alpha.txt", {1, 0}}, {"BETA.TXT", {0, 0}}, {"beta.txt", {1, 0}},
+        {"gamma.TXT", {0, 0}}, {"Gamma.txt", {1, 0}}, {"MISSING", {0, 1}},
+    };
+    std::vector<std::string> watched_paths;
+    for (const watched& w : paths) {
+        watched_paths.push_back(w.path);
+    }
+    watch_opens_of(watched_paths);
+    captured_stream err(stderr);
+    EXPECT_EQ(verify_listing("case.sfv", "files", true, policy_for_quiet_level(1)), 1);
+    EXPECT_EQ(err.text(), error_line("MISSING", ENOENT));
+    for (const watched& w : paths) {
+        open_counts counts = watched_opens(w.path);
+        EXPECT_EQ(counts.succeeded, w.opens.succeeded) << "opens of " << w.path;
+        EXPECT_EQ(counts.failed, w.opens.failed) << "failed opens of " << w.path;
+    }
 }
 
 // Two recoveries in one run, as a cap on memory makes them: the -i index

@@ -1,7 +1,9 @@
 // Checks the -i index against a plain scan: a set of names and a run of
 // lookups are made from the input, and every lookup must give what a scan
 // of the names in their order gives, the last of several matching
-// spellings included, and leave a name that matches none as it was.
+// spellings included, and leave a name that matches none as it was; and
+// each must tell whether the listed spelling was itself added as a scan
+// tells it.
 //
 // The input is read as pieces separated by NUL bytes. A piece's first byte
 // says what it is: a name added (its other bytes, up to 255 of them), a
@@ -94,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string expected = scanned(names, listed);
         if (found != expected) {
             fail("the index and a scan disagree", listed, found, expected);
+        }
+        if (search_name(index, listed).added != spelling_among(names, listed)) {
+            fail("the index and a scan disagree on whether the spelling was added", listed, found, expected);
         }
     }
     return 0;
