@@ -199,10 +199,6 @@ bool reading_can_be_kept(std::uint32_t file_system_type, const timespec& change,
 
 error_number resolve_name_nocase(std::string& name)
 {
-    // No entry's name holds a "/", so no reading could match such a name.
-    if (name.find('/') != std::string::npos) {
-        return 0;
-    }
     kept_reading& reading = run_reading();
     // The clock first, then the stamp, then the reading: a change that the
     // reading might miss comes after both.
@@ -220,6 +216,12 @@ error_number resolve_name_nocase(std::string& name)
     std::unique_ptr<DIR, directory_closer> directory(::opendir("."));
     if (!directory) {
         return errno;
+    }
+    // No entry's name holds a "/", so no reading could match such a name:
+    // the directory is opened, so that one that cannot be is reported as it
+    // is for every other name, but not read.
+    if (name.find('/') != std::string::npos) {
+        return 0;
     }
     struct statfs file_system {};
     timespec change{};

@@ -316,6 +316,11 @@ TEST_F(Verify, IgnoreCaseReportsADirectoryThatCannotBeRead)
     // Without -C the directory is the one tallix started in, named by the
     // empty text.
     expect_run({"-i", "-q", "-f", listing}, {error_line("", EACCES) + missing, "", 1}, true, sealed);
+    // A name with a directory part matches no entry, yet the directory that
+    // cannot be read is reported for it as for any other.
+    dir.write("check.sfv", "sub/Missing.bin 00000000\n");
+    expect_run({"-i", "-q", "-f", listing, "-C", "sealed"}, {lookup + error_line("sub/Missing.bin", ENOENT), "", 1},
+               true);
 }
 
 // Writes a listing into a FIFO that tallix reads, one step at a time: each
