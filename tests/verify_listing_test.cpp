@@ -158,6 +158,7 @@ TEST_F(VerifyListing, IgnoreCaseInASettledDirectoryOpensNoListedNameThatIsNoEntr
         {"gamma.TXT", {0, 0}}, {"Gamma.txt", {1, 0}}, {"MISSING", {0, 1}},
     };
     std::vector<std::string> watched_paths;
+    watched_paths.reserve(paths.size());
     for (const watched& w : paths) {
         watched_paths.push_back(w.path);
     }
