@@ -9,7 +9,7 @@
 // Internal linkage, as in fold.h.
 namespace { // NOLINT(cert-dcl59-cpp)
 
-struct ymm_ops {
+struct ymm_ops : split_folding<32> {
     using vector = __m256i;
     using half_ops = xmm_ops;
     static vector load(const unsigned char* data) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data)); }
@@ -23,6 +23,16 @@ struct ymm_ops {
         vector first = _mm256_clmulepi64_epi128(lanes, multipliers, 0x00);
         vector second = _mm256_clmulepi64_epi128(lanes, multipliers, 0x11);
         return _mm256_xor_si256(_mm256_xor_si256(first, second), next);
+    }
+    // The main loop's fold, its sum from the second product, as xmm_ops
+    // add theirs.
+    static products multiply(vector lanes, vector multipliers)
+    {
+        return {_mm256_clmulepi64_epi128(lanes, multipliers, 0x00), _mm256_clmulepi64_epi128(lanes, multipliers, 0x11)};
+    }
+    static vector add(products halves, vector next)
+    {
+        return _mm256_xor_si256(_mm256_xor_si256(halves.second, halves.first), next);
     }
     template <int index> static __m128i half(vector lanes)
     {

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct zmm_ops {
+struct zmm_ops : split_folding<64> {
     using vector = __m512i;
     using half_ops = ymm_ops;
     static vector load(const unsigned char* data) { return _mm512_loadu_si512(data); }
@@ -20,14 +20,20 @@ struct zmm_ops {
         auto second = static_cast<long long>(k.second_half);
         return _mm512_set_epi64(second, first, second, first, second, first, second, first);
     }
+    static products multiply(vector lanes, vector multipliers)
+    {
+        return {_mm512_clmulepi64_epi128(lanes, multipliers, 0x00), _mm512_clmulepi64_epi128(lanes, multipliers, 0x11)};
+    }
+    // next ^ first ^ second, next first: GCC 12 then writes each result
+    // over the lane it folds, where the other orders cost a register copy
+    // for each lane of the main loop.
+    static vector add(products halves, vector next)
+    {
+        return _mm512_ternarylogic_epi64(next, halves.first, halves.second, 0x96);
+    }
     static vector fold(vector lanes, vector multipliers, vector next)
     {
-        vector first = _mm512_clmulepi64_epi128(lanes, multipliers, 0x00);
-        vector second = _mm512_clmulepi64_epi128(lanes, multipliers, 0x11);
-        // next ^ first ^ second, next first: GCC 12 then writes each
-        // result over the lane it folds, where the other orders cost a
-        // register copy for each lane of the main loop.
-        return _mm512_ternarylogic_epi64(next, first, second, 0x96);
+        return add(multiply(lanes, multipliers), next);
     }
     // The zeroing form of the extract, because GCC 12 takes the undefined
     // value that the plain form (and the cast to 256 bits) passes through
