@@ -18,18 +18,17 @@ struct ymm_ops : split_folding<32> {
         return _mm256_xor_si256(load(data), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(reg))));
     }
     static vector broadcast(fold_multipliers k) { return _mm256_broadcastsi128_si256(xmm_ops::broadcast(k)); }
-    static vector fold(vector lanes, vector multipliers, vector next)
-    {
-        vector first = _mm256_clmulepi64_epi128(lanes, multipliers, 0x00);
-        vector second = _mm256_clmulepi64_epi128(lanes, multipliers, 0x11);
-        return _mm256_xor_si256(_mm256_xor_si256(first, second), next);
-    }
-    // The main loop's fold, its sum from the second product, as xmm_ops
-    // add theirs.
     static products multiply(vector lanes, vector multipliers)
     {
         return {_mm256_clmulepi64_epi128(lanes, multipliers, 0x00), _mm256_clmulepi64_epi128(lanes, multipliers, 0x11)};
     }
+    static vector fold(vector lanes, vector multipliers, vector next)
+    {
+        const products halves = multiply(lanes, multipliers);
+        return _mm256_xor_si256(_mm256_xor_si256(halves.first, halves.second), next);
+    }
+    // The main loop's fold, its sum from the second product, as xmm_ops
+    // add theirs.
     static vector add(products halves, vector next)
     {
         return _mm256_xor_si256(_mm256_xor_si256(halves.second, halves.first), next);
