@@ -1,10 +1,12 @@
 #include "name_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 #include "folded_names.h"
 
@@ -23,6 +25,26 @@ std::string_view folded_at(const name_index& index, std::uint32_t offset)
 {
     const char* length = index.blocks[offset / BLOCK_BYTES].bytes.get() + offset % BLOCK_BYTES;
     return {length + 1, static_cast<unsigned char>(*length)};
+}
+
+// The bucket of a hash: its top bucket_bits bits (none, with one bucket).
+std::uint32_t bucket_of(const name_index& index, std::uint32_t hash)
+{
+    return static_cast<std::uint32_t>(std::uint64_t{hash} >> (32 - index.bucket_bits));
+}
+
+// Calls visit(offset, folded bytes) for every name kept, in the order they
+// came.
+template <typename Visit> void for_each_name(const name_index& index, Visit visit)
+{
+    for (std::uint32_t number = 0; number < index.blocks.size(); ++number) {
+        for (std::uint32_t at = 0; at < index.blocks[number].used;) {
+            std::uint32_t offset = number * BLOCK_BYTES + at;
+            std::string_view folded = folded_at(index, offset);
+            visit(offset, folded);
+            at += static_cast<std::uint32_t>(1 + folded.size() + case_bytes(folded.size()));
+        }
+    }
 }
 
 } // namespace
@@ -109,32 +131,43 @@ error_number add_name(name_index& index, std::string_view name)
 
 error_number sort_names(name_index& index)
 {
+    index.bucket_bits = std::bit_width(index.names >> 1);
+    std::size_t buckets = std::size_t{1} << index.bucket_bits;
     try {
+        index.starts = std::make_unique<std::uint32_t[]>(buckets + 1);
         index.sorted = std::make_unique_for_overwrite<name_index::hashed_name[]>(index.names);
         index.listed.reserve(LONGEST_NAME);
     } catch (const std::bad_alloc&) {
         clear_index(index);
         return ENOMEM;
     }
-    name_index::hashed_name* next = index.sorted.get();
-    for (std::uint32_t number = 0; number < index.blocks.size(); ++number) {
-        for (std::uint32_t at = 0; at < index.blocks[number].used;) {
-            std::uint32_t offset = number * BLOCK_BYTES + at;
-            std::string_view folded = folded_at(index, offset);
-            *next++ = {folded_name_hash(folded), offset};
-            at += static_cast<std::uint32_t>(1 + folded.size() + case_bytes(folded.size()));
-        }
-    }
+    // The names of each bucket are counted, then placed from the bucket's
+    // end backwards, which leaves starts at each bucket's first place. The
+    // hashes are computed once more for that rather than kept, which would
+    // take memory for every name.
+    std::uint32_t* starts = index.starts.get();
+    for_each_name(index, [&](std::uint32_t, std::string_view folded) {
+        ++starts[bucket_of(index, folded_name_hash(folded))];
+    });
+    std::partial_sum(starts, starts + buckets, starts);
+    starts[buckets] = index.names;
+    for_each_name(index, [&](std::uint32_t offset, std::string_view folded) {
+        std::uint32_t hash = folded_name_hash(folded);
+        index.sorted[--starts[bucket_of(index, hash)]] = {hash, offset};
+    });
     // Offsets grow in the order the names came, so ordering matching names
     // by offset puts the one that a scan would end with last among them.
-    std::sort(index.sorted.get(), next, [&index](const name_index::hashed_name& a, const name_index::hashed_name& b) {
+    auto before = [&index](const name_index::hashed_name& a, const name_index::hashed_name& b) {
         ++index.comparisons;
         if (a.hash != b.hash) {
             return a.hash < b.hash;
         }
         int order = compare_folded(folded_at(index, a.offset), folded_at(index, b.offset));
         return order < 0 || (order == 0 && a.offset < b.offset);
-    });
+    };
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        std::sort(index.sorted.get() + starts[bucket], index.sorted.get() + starts[bucket + 1], before);
+    }
     return 0;
 }
 
@@ -146,8 +179,10 @@ search_end search_name(name_index& index, std::string_view name)
     index.listed.resize(name.size());
     fold_name(name, index.listed.data());
     std::uint32_t hash = folded_name_hash(index.listed);
-    const name_index::hashed_name* first = index.sorted.get();
-    const name_index::hashed_name* last = first + index.names;
+    // Names that match share the hash, and so the bucket.
+    std::uint32_t bucket = bucket_of(index, hash);
+    const name_index::hashed_name* first = index.sorted.get() + index.starts[bucket];
+    const name_index::hashed_name* last = index.sorted.get() + index.starts[bucket + 1];
     // Past the last name that matches; the one before it matches too, if
     // any name does, and so may a few before that.
     const name_index::hashed_name* after =
@@ -206,6 +241,8 @@ void clear_index(name_index& index)
 {
     index.blocks = std::vector<name_index::block>();
     index.sorted.reset();
+    index.starts.reset();
+    index.bucket_bits = 0;
     index.listed = std::string();
     index.names = 0;
 }

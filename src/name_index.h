@@ -15,13 +15,17 @@
 // bytes, and a bit for each byte that the folding changed, from which the
 // name's own spelling comes back. Kept in blocks that never move, so that
 // growing never copies. Once all are in, sort_names orders them by a hash of
-// the folded bytes, then by those bytes, then in the order they came, and a
-// lookup folds the listed name once and searches by halves. No set of names
-// makes that slower than a search over the folded bytes alone: names that
-// share a hash are ordered by their bytes, so building takes at most
-// n log n comparisons and a lookup log n, each of at most 255 bytes, whatever
-// the names. Per entry that is the name, its length byte, a bit per byte and
-// eight bytes of search array.
+// the folded bytes, then by those bytes, then in the order they came, and
+// notes where each bucket of hashes (those that begin with the same bits)
+// starts, with about as many buckets as names. A lookup folds the listed
+// name once and searches its bucket by halves: ordinary names leave one or
+// two names there, so the search reads about as few as a hash table would.
+// No set of names makes it slower than a search over the folded bytes
+// alone: names that share a hash, or a bucket, are ordered by their bytes,
+// so building takes at most n log n comparisons and a lookup log n, each of
+// at most 255 bytes, whatever the names. Per entry that is the name, its
+// length byte, a bit per byte, eight bytes of search array and at most four
+// of bucket starts.
 struct name_index {
     struct block {
         std::unique_ptr<char[]> bytes;
@@ -36,6 +40,11 @@ struct name_index {
         std::uint32_t offset;
     };
     std::unique_ptr<hashed_name[]> sorted;
+    // The names whose hashes have b in their top bucket_bits bits lie in
+    // sorted from starts[b] up to starts[b + 1]; 2^bucket_bits buckets, the
+    // largest power of two that is at most the number of names.
+    std::unique_ptr<std::uint32_t[]> starts;
+    int bucket_bits = 0;
     // The listed name folded, kept from one lookup to the next so that a
     // lookup needs no memory of its own.
     std::string listed;
