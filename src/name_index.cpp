@@ -171,7 +171,7 @@ error_number sort_names(name_index& index)
     return 0;
 }
 
-search_end search_name(name_index& index, std::string_view name)
+search_start begin_search(name_index& index, std::string_view name)
 {
     if (name.size() > LONGEST_NAME) {
         return {};
@@ -181,8 +181,18 @@ search_end search_name(name_index& index, std::string_view name)
     std::uint32_t hash = folded_name_hash(index.listed);
     // Names that match share the hash, and so the bucket.
     std::uint32_t bucket = bucket_of(index, hash);
-    const name_index::hashed_name* first = index.sorted.get() + index.starts[bucket];
-    const name_index::hashed_name* last = index.sorted.get() + index.starts[bucket + 1];
+    search_start start{hash, index.starts[bucket], index.starts[bucket + 1]};
+    if (start.first != start.last) {
+        __builtin_prefetch(index.sorted.get() + start.first);
+    }
+    return start;
+}
+
+search_end finish_search(name_index& index, const search_start& start, std::string_view name)
+{
+    std::uint32_t hash = start.hash;
+    const name_index::hashed_name* first = index.sorted.get() + start.first;
+    const name_index::hashed_name* last = index.sorted.get() + start.last;
     // Past the last name that matches; the one before it matches too, if
     // any name does, and so may a few before that.
     const name_index::hashed_name* after =
@@ -213,6 +223,12 @@ search_end search_name(name_index& index, std::string_view name)
         }
     }
     return end;
+}
+
+search_end search_name(name_index& index, std::string_view name)
+{
+    search_start start = begin_search(index, name);
+    return finish_search(index, start, name);
 }
 
 // The name's own spelling from its folded bytes and the bits that say which

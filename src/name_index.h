@@ -86,6 +86,21 @@ struct search_end {
 };
 [[nodiscard]] search_end search_name(name_index& index, std::string_view name);
 
+// search_name in two halves, for a caller that has something else to wait
+// on, such as a system call, between them. begin_search folds the name into
+// the index and finds its bucket: the part of the search array, first to
+// last, that holds every name of its hash; and it starts reading the first
+// of those from memory, which then arrives while the caller waits.
+// finish_search, given that start and the same name, with no other search
+// of the index in between, answers as search_name does.
+struct search_start {
+    std::uint32_t hash = 0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+};
+[[nodiscard]] search_start begin_search(name_index& index, std::string_view name);
+[[nodiscard]] search_end finish_search(name_index& index, const search_start& start, std::string_view name);
+
 // Replaces name by the spelling of the name kept at offset.
 void write_spelling(const name_index& index, std::uint32_t offset, std::string& name);
 

@@ -240,13 +240,17 @@ error_number resolve_name_nocase(kept_reading& reading, std::string& name)
 // and otherwise the open comes first, as it did.
 spelling_added check_listed_spelling(kept_reading& reading, std::string& name)
 {
-    if (name.find('/') != std::string::npos || !reading_still_valid(reading)) {
+    if (!reading.directory || name.find('/') != std::string::npos ||
+        (reading.directory_may_fold && name.find_first_of(" _") != std::string::npos)) {
         return spelling_added::unknown;
     }
-    if (reading.directory_may_fold && name.find_first_of(" _") != std::string::npos) {
+    // What the search reads first comes from memory while the stamp is
+    // asked.
+    search_start start = begin_search(reading.index, name);
+    if (!reading_still_valid(reading)) {
         return spelling_added::unknown;
     }
-    search_end end = search_name(reading.index, name);
+    search_end end = finish_search(reading.index, start, name);
     if (end.added == spelling_added::no && end.matched) {
         write_spelling(reading.index, end.offset, name);
     }
