@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -15,9 +16,63 @@ namespace {
 constexpr std::uint32_t BLOCK_BYTES = 1U << 16;
 constexpr std::size_t LONGEST_NAME = UCHAR_MAX;
 
+// The case bits are handled a group of eight bytes at a time: a group is
+// read into a word with its first byte lowest, whatever the machine's byte
+// order, so that byte i of the word is bit i of the group's case byte.
+constexpr std::size_t GROUP = 8;
+constexpr std::uint64_t ONES = 0x0101010101010101U;
+constexpr std::uint64_t TOP_BITS = ONES * 0x80;
+
 std::size_t case_bytes(std::size_t length)
 {
-    return (length + CHAR_BIT - 1) / CHAR_BIT;
+    return (length + GROUP - 1) / GROUP;
+}
+
+// The group of bytes at at, with zeros past size.
+std::uint64_t group_at(const char* bytes, std::size_t size, std::size_t at)
+{
+    std::uint64_t group = 0;
+    std::memcpy(&group, bytes + at, std::min(GROUP, size - at));
+    if constexpr (std::endian::native == std::endian::big) {
+        group = __builtin_bswap64(group);
+    }
+    return group;
+}
+
+// Writes the group at at, up to size.
+void put_group(char* bytes, std::size_t size, std::size_t at, std::uint64_t group)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        group = __builtin_bswap64(group);
+    }
+    std::memcpy(bytes + at, &group, std::min(GROUP, size - at));
+}
+
+// The top bit of each byte that is not zero; the low bits are summed apart
+// from it, so that nothing carries into the next byte.
+std::uint64_t nonzero_bytes(std::uint64_t word)
+{
+    return (((word & ~TOP_BITS) + ~TOP_BITS) | word) & TOP_BITS;
+}
+
+// Bit i of the result for the top bit of byte i: the multiplier moves the
+// top bit of byte i to bit 56 + i, and every other product lands below bit
+// 56 or past the word, each on a bit of its own, so none carries.
+unsigned char gathered(std::uint64_t top_bits)
+{
+    return static_cast<unsigned char>((top_bits >> 7) * 0x0102040810204080U >> 56);
+}
+
+// A folded group spelled back where its case byte says the folding changed
+// it: a lower-case letter that was upper case (they differ in bit 5), a
+// space that was an underscore (they differ in the seven low bits).
+std::uint64_t unfolded(std::uint64_t group, unsigned char changed)
+{
+    std::uint64_t each_bit = (changed * ONES) & 0x8040201008040201U;
+    std::uint64_t changed_bytes = (nonzero_bytes(each_bit) >> 7) * 0xFF;
+    std::uint64_t spaces = ((~nonzero_bytes(group ^ ONES * ' ') & TOP_BITS) >> 7) * 0xFF;
+    std::uint64_t flips = (spaces & ONES * (' ' ^ '_')) | (~spaces & ONES * ('a' ^ 'A'));
+    return group ^ (changed_bytes & flips);
 }
 
 // A kept name: its length, then its folded bytes.
@@ -85,8 +140,9 @@ bool spelled_as(const name_index& index, std::uint32_t offset, std::string_view 
 {
     std::string_view folded = folded_at(index, offset);
     const auto* changed = reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
-    for (std::size_t at = 0; at < folded.size(); ++at) {
-        if (((changed[at / CHAR_BIT] >> at % CHAR_BIT & 1) != 0) != (folded[at] != name[at])) {
+    for (std::size_t at = 0; at < folded.size(); at += GROUP) {
+        if (unfolded(group_at(folded.data(), folded.size(), at), changed[at / GROUP]) !=
+            group_at(name.data(), folded.size(), at)) {
             return false;
         }
     }
@@ -120,9 +176,9 @@ error_number add_name(name_index& index, std::string_view name)
     char* folded = record + 1;
     fold_name(name, folded);
     unsigned char* changed = reinterpret_cast<unsigned char*>(folded + name.size());
-    std::memset(changed, 0, case_bytes(name.size()));
-    for (std::size_t at = 0; at < name.size(); ++at) {
-        changed[at / CHAR_BIT] |= static_cast<unsigned char>((folded[at] != name[at] ? 1U : 0U) << at % CHAR_BIT);
+    for (std::size_t at = 0; at < name.size(); at += GROUP) {
+        std::uint64_t difference = group_at(folded, name.size(), at) ^ group_at(name.data(), name.size(), at);
+        changed[at / GROUP] = gathered(nonzero_bytes(difference));
     }
     block.used += needed;
     ++index.names;
@@ -238,11 +294,10 @@ void write_spelling(const name_index& index, std::uint32_t offset, std::string& 
 {
     std::string_view folded = folded_at(index, offset);
     const auto* changed = reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
-    name.assign(folded);
-    for (std::size_t at = 0; at < folded.size(); ++at) {
-        if ((changed[at / CHAR_BIT] >> at % CHAR_BIT & 1) != 0) {
-            name[at] = name[at] == ' ' ? '_' : static_cast<char>(name[at] ^ ('a' ^ 'A'));
-        }
+    name.resize(folded.size());
+    for (std::size_t at = 0; at < folded.size(); at += GROUP) {
+        put_group(name.data(), folded.size(), at,
+                  unfolded(group_at(folded.data(), folded.size(), at), changed[at / GROUP]));
     }
 }
 

@@ -164,6 +164,41 @@ TEST(NameIndex, GivesBackEachNameAsItWasSpelledUpTo255Bytes)
     EXPECT_TRUE(index.blocks.empty());
 }
 
+// Spellings are kept and given back a group of eight bytes at a time: names
+// of every length to 40, around the end of each group, of letters in both
+// cases, spaces, underscores and bytes that fold to nothing else, come back
+// as a scan of them gives them, and the index tells as a scan does whether
+// each, and each with one byte respelled, was added.
+TEST(NameIndex, GivesBackEveryNameAsSpelledAtEveryLength)
+{
+    const std::string alphabet = "aZz _-\xC1\xE1\xFF";
+    std::mt19937 generator(43);
+    auto respelled = [](std::string name, std::size_t at) {
+        char& byte = name[at];
+        bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+        byte = byte == ' ' ? '_' : byte == '_' ? ' ' : static_cast<char>(letter ? byte ^ ('a' ^ 'A') : byte);
+        return name;
+    };
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::vector<std::string> names(20, std::string(length, ' '));
+        for (std::string& name : names) {
+            for (char& byte : name) {
+                byte = alphabet[generator() % alphabet.size()];
+            }
+        }
+        name_index index = index_of(names);
+        for (const std::string& name : names) {
+            std::string folded(length, '\0');
+            fold_name(name, folded.data());
+            std::string other = respelled(name, generator() % length);
+            EXPECT_EQ(looked_up(index, folded), scanned(names, folded)) << "length " << length;
+            EXPECT_EQ(looked_up(index, other), scanned(names, other)) << "length " << length;
+            EXPECT_EQ(search_name(index, name).added, spelling_among(names, name)) << name;
+            EXPECT_EQ(search_name(index, other).added, spelling_among(names, other)) << other;
+        }
+    }
+}
+
 // Where memory runs out, adding a name or sorting the names leaves the index
 // empty, holding none of its memory; built again, it knows only the names
 // added since, as a scan of them would.
