@@ -202,9 +202,8 @@ error_number sort_names(name_index& index)
     // hashes are computed once more for that rather than kept, which would
     // take memory for every name.
     std::uint32_t* starts = index.starts.get();
-    for_each_name(index, [&](std::uint32_t, std::string_view folded) {
-        ++starts[bucket_of(index, folded_name_hash(folded))];
-    });
+    for_each_name(
+        index, [&](std::uint32_t, std::string_view folded) { ++starts[bucket_of(index, folded_name_hash(folded))]; });
     std::partial_sum(starts, starts + buckets, starts);
     starts[buckets] = index.names;
     for_each_name(index, [&](std::uint32_t offset, std::string_view folded) {

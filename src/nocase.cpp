@@ -85,8 +85,7 @@ bool directory_may_fold_names(int directory, std::uint32_t file_system_type)
 bool reading_still_valid(const kept_reading& reading)
 {
     directory_stamp stamp;
-    return reading.directory && stamp_directory(::dirfd(reading.directory.get()), stamp) == 0 &&
-           stamp == reading.stamp;
+    return reading.directory && stamp_directory(::dirfd(reading.directory.get()), stamp) == 0 && stamp == reading.stamp;
 }
 
 timespec change_time(const directory_stamp& stamp)
@@ -137,9 +136,8 @@ void scan_for(DIR* directory, std::string& name)
 // again may get further. Returns 0, or the error number with which the
 // index gave up (no memory for it, or a name that it cannot hold), leaving
 // it empty and the directory with the caller.
-[[nodiscard]] error_number fill_index(std::unique_ptr<DIR, directory_closer>& directory,
-                                      const directory_stamp& stamp, std::uint32_t file_system_type,
-                                      kept_reading& reading)
+[[nodiscard]] error_number fill_index(std::unique_ptr<DIR, directory_closer>& directory, const directory_stamp& stamp,
+                                      std::uint32_t file_system_type, kept_reading& reading)
 {
     recoverable_allocations index_may_not_fit;
     error_number error = 0;
@@ -211,8 +209,7 @@ error_number resolve_name_nocase(kept_reading& reading, std::string& name)
     bool worth_keeping = !reading.given_up && stamp_directory(descriptor, stamp) == 0 &&
                          ::fstatfs(descriptor, &file_system) == 0 &&
                          reading_can_be_kept(static_cast<std::uint32_t>(file_system.f_type), change_time(stamp), start);
-    if (worth_keeping &&
-        fill_index(directory, stamp, static_cast<std::uint32_t>(file_system.f_type), reading) == 0) {
+    if (worth_keeping && fill_index(directory, stamp, static_cast<std::uint32_t>(file_system.f_type), reading) == 0) {
         look_up(reading.index, name);
         return 0;
     }

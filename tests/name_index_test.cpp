@@ -114,8 +114,8 @@ TEST(NameIndex, AnswersAsAScanOfItsNamesInTheirOrder)
     const std::string alphabet = "aAbB _-\xE1\xC1";
     std::vector<std::string> every_name = names_of_up_to_three(alphabet);
     std::mt19937 generator(29);
-    for (std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{40},
-                             every_name.size() / 3}) {
+    for (std::size_t kept :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{40}, every_name.size() / 3}) {
         std::vector<std::string> names = every_name;
         std::shuffle(names.begin(), names.end(), generator);
         names.resize(kept);
@@ -239,8 +239,8 @@ TEST(NameIndex, RunningOutOfMemoryLeavesTheIndexEmpty)
     // 2,000 names take 1,025 bucket starts of four bytes, then a search
     // array of eight bytes a name: the first fails from 4,096 bytes, the
     // second alone from 8,192.
-    for (const auto& [failing_from, where] : {std::pair{4096, "without bucket starts"},
-                                              std::pair{8192, "without a search array"}}) {
+    for (const auto& [failing_from, where] :
+         {std::pair{4096, "without bucket starts"}, std::pair{8192, "without a search array"}}) {
         name_index index;
         for (const std::string& name : before) {
             ASSERT_EQ(add_name(index, name), 0);
