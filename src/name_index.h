@@ -42,7 +42,8 @@ struct name_index {
     std::unique_ptr<hashed_name[]> sorted;
     // The names whose hashes have b in their top bucket_bits bits lie in
     // sorted from starts[b] up to starts[b + 1]; 2^bucket_bits buckets, the
-    // largest power of two that is at most the number of names.
+    // largest power of two that is at most the number of names, one at
+    // least.
     std::unique_ptr<std::uint32_t[]> starts;
     int bucket_bits = 0;
     // The listed name folded, kept from one lookup to the next so that a
