@@ -16,6 +16,14 @@ namespace {
 constexpr std::uint32_t BLOCK_BYTES = 1U << 16;
 constexpr std::size_t LONGEST_NAME = UCHAR_MAX;
 
+// A bucket for every eight to sixteen names: a bucket's part of the search
+// array then takes one or two cache lines, and the bucket starts are few
+// enough that the cache keeps most of them from one lookup to the next,
+// where a start per name would be one more read from memory.
+constexpr std::uint32_t NAMES_PER_BUCKET = 16;
+constexpr std::size_t CACHE_LINE = 64;
+constexpr std::size_t PREFETCHED = 4 * CACHE_LINE;
+
 // The case bits are handled a group of eight bytes at a time: a group is
 // read into a word with its first byte lowest, whatever the machine's byte
 // order, so that byte i of the word is bit i of the group's case byte.
@@ -187,7 +195,7 @@ error_number add_name(name_index& index, std::string_view name)
 
 error_number sort_names(name_index& index)
 {
-    index.bucket_bits = std::bit_width(index.names >> 1);
+    index.bucket_bits = std::bit_width(index.names / NAMES_PER_BUCKET);
     std::size_t buckets = std::size_t{1} << index.bucket_bits;
     try {
         index.starts = std::make_unique<std::uint32_t[]>(buckets + 1);
@@ -237,8 +245,15 @@ search_start begin_search(name_index& index, std::string_view name)
     // Names that match share the hash, and so the bucket.
     std::uint32_t bucket = bucket_of(index, hash);
     search_start start{hash, index.starts[bucket], index.starts[bucket + 1]};
-    if (start.first != start.last) {
-        __builtin_prefetch(index.sorted.get() + start.first);
+    // The first lines of the bucket, and the one where it ends: as much as
+    // an ordinary bucket takes, never more whatever the names.
+    const char* from = reinterpret_cast<const char*>(index.sorted.get() + start.first);
+    std::size_t bytes = std::min(std::size_t{start.last - start.first} * sizeof(name_index::hashed_name), PREFETCHED);
+    for (std::size_t at = 0; at < bytes; at += CACHE_LINE) {
+        __builtin_prefetch(from + at);
+    }
+    if (bytes != 0) {
+        __builtin_prefetch(from + bytes - 1);
     }
     return start;
 }

@@ -17,15 +17,14 @@
 // growing never copies. Once all are in, sort_names orders them by a hash of
 // the folded bytes, then by those bytes, then in the order they came, and
 // notes where each bucket of hashes (those that begin with the same bits)
-// starts, with about as many buckets as names. A lookup folds the listed
-// name once and searches its bucket by halves: ordinary names leave one or
-// two names there, so the search reads about as few as a hash table would.
-// No set of names makes it slower than a search over the folded bytes
-// alone: names that share a hash, or a bucket, are ordered by their bytes,
-// so building takes at most n log n comparisons and a lookup log n, each of
-// at most 255 bytes, whatever the names. Per entry that is the name, its
-// length byte, a bit per byte, eight bytes of search array and at most four
-// of bucket starts.
+// starts, a bucket for every eight to sixteen names. A lookup folds the
+// listed name once and searches its bucket by halves: ordinary names leave
+// a few names there, in one or two cache lines. No set of names makes it
+// slower than a search over the folded bytes alone: names that share a
+// hash, or a bucket, are ordered by their bytes, so building takes at most
+// n log n comparisons and a lookup log n, each of at most 255 bytes,
+// whatever the names. Per entry that is the name, its length byte, a bit
+// per byte, eight bytes of search array and half a byte of bucket starts.
 struct name_index {
     struct block {
         std::unique_ptr<char[]> bytes;
@@ -42,8 +41,7 @@ struct name_index {
     std::unique_ptr<hashed_name[]> sorted;
     // The names whose hashes have b in their top bucket_bits bits lie in
     // sorted from starts[b] up to starts[b + 1]; 2^bucket_bits buckets, the
-    // largest power of two that is at most the number of names, one at
-    // least.
+    // smallest power of two above a sixteenth of the number of names.
     std::unique_ptr<std::uint32_t[]> starts;
     int bucket_bits = 0;
     // The listed name folded, kept from one lookup to the next so that a
@@ -91,7 +89,7 @@ struct search_end {
 // on, such as a system call, between them. begin_search folds the name into
 // the index and finds its bucket: the part of the search array, first to
 // last, that holds every name of its hash; and it starts reading the first
-// of those from memory, which then arrives while the caller waits.
+// of those from memory, which then arrive while the caller waits.
 // finish_search, given that start and the same name, with no other search
 // of the index in between, answers as search_name does.
 struct search_start {

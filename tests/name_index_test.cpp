@@ -236,11 +236,11 @@ TEST(NameIndex, RunningOutOfMemoryLeavesTheIndexEmpty)
         ASSERT_EQ(error_number, ENOMEM);
         expect_only_later_names(index, "after adding a name");
     }
-    // 2,000 names take 1,025 bucket starts of four bytes, then a search
-    // array of eight bytes a name: the first fails from 4,096 bytes, the
-    // second alone from 8,192.
+    // 2,000 names take 129 bucket starts of four bytes, then a search array
+    // of eight bytes a name: the first fails from 512 bytes, the second
+    // alone from 4,096.
     for (const auto& [failing_from, where] :
-         {std::pair{4096, "without bucket starts"}, std::pair{8192, "without a search array"}}) {
+         {std::pair{512, "without bucket starts"}, std::pair{4096, "without a search array"}}) {
         name_index index;
         for (const std::string& name : before) {
             ASSERT_EQ(add_name(index, name), 0);
@@ -373,37 +373,46 @@ TEST(NameIndex, NamesOfOneHashAnswerAsAScanInAsFewComparisons)
 }
 
 // The first and last buckets, buckets left empty, and names either side of
-// every boundary between the buckets of small indexes: names whose hashes
-// are the ends of the range of hashes and the values either side of each
-// eighth of it, in indexes of every size from none to all of them, with
-// their case variants, answer as a scan of them does.
+// every boundary between buckets: names whose hashes are the ends of the
+// range of hashes and the values either side of each 64th of it, and names
+// of only the first and last hashes of the range, whose indexes leave every
+// bucket between those two empty; in indexes of sizes on either side of
+// each number of buckets, with their case variants, answer as a scan of
+// them does.
 TEST(NameIndex, NamesAtTheEdgesOfTheBucketsAnswerAsAScan)
 {
     std::mt19937 generator(41);
-    std::vector<std::string> spellings;
-    std::vector<std::string> listed;
-    std::vector<std::uint32_t> hashes = {0, UINT32_MAX};
-    for (std::uint32_t eighth = 1; eighth < 8; ++eighth) {
-        hashes.push_back((eighth << 29) - 1);
-        hashes.push_back(eighth << 29);
+    std::vector<std::uint32_t> spread = {0, UINT32_MAX};
+    for (std::uint32_t sixty_fourth = 1; sixty_fourth < 64; ++sixty_fourth) {
+        spread.push_back((sixty_fourth << 26) - 1);
+        spread.push_back(sixty_fourth << 26);
     }
-    for (std::uint32_t hash : hashes) {
-        std::string name = name_of_hash(hash, generator);
-        spellings.push_back(name);
-        spellings.push_back(upper_cased(name));
-        listed.push_back(name);
-        listed.push_back(upper_cased(name));
-        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-        listed.push_back(name);
+    std::vector<std::uint32_t> at_the_ends;
+    for (int copy = 0; copy < 32; ++copy) {
+        for (std::uint32_t hash : {0U, 1U, UINT32_MAX - 1, UINT32_MAX}) {
+            at_the_ends.push_back(hash);
+        }
     }
-    ASSERT_EQ(spellings.size(), 32U);
-    std::shuffle(spellings.begin(), spellings.end(), generator);
-    for (std::size_t kept = 0; kept <= spellings.size(); ++kept) {
-        std::vector<std::string> names(spellings.begin(), spellings.begin() + static_cast<std::ptrdiff_t>(kept));
-        name_index index = index_of(names);
-        for (const std::string& name : listed) {
-            EXPECT_EQ(looked_up(index, name), scanned(names, name)) << "among " << kept;
-            EXPECT_EQ(search_name(index, name).added, spelling_among(names, name)) << "among " << kept;
+    for (const std::vector<std::uint32_t>* hashes : {&spread, &at_the_ends}) {
+        std::vector<std::string> spellings;
+        std::vector<std::string> listed;
+        for (std::uint32_t hash : *hashes) {
+            std::string name = name_of_hash(hash, generator);
+            spellings.push_back(name);
+            spellings.push_back(upper_cased(name));
+            listed.push_back(name);
+            listed.push_back(upper_cased(name));
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            listed.push_back(name);
+        }
+        std::shuffle(spellings.begin(), spellings.end(), generator);
+        for (std::size_t kept : {0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256}) {
+            std::vector<std::string> names(spellings.begin(), spellings.begin() + static_cast<std::ptrdiff_t>(kept));
+            name_index index = index_of(names);
+            for (const std::string& name : listed) {
+                EXPECT_EQ(looked_up(index, name), scanned(names, name)) << "among " << kept;
+                EXPECT_EQ(search_name(index, name).added, spelling_among(names, name)) << "among " << kept;
+            }
         }
     }
 }
