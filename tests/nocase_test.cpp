@@ -233,6 +233,36 @@ TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
     }
 }
 
+// Before a listed name is opened, a kept reading tells that its spelling is
+// no entry only while the directory is as the reading found it: once an
+// entry of that spelling is created after the reading, or another renamed
+// to it, the name is left to be opened as listed.
+TEST_F(ResolveNameNocase, AListedSpellingIsKnownAsNoEntryOnlyWhileTheDirectoryIsUnchanged)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    create_file("Alpha");
+    create_file("Beta");
+    const std::pair<std::string, std::function<void()>> changes[] = {
+        {"alpha", [] { create_file("alpha"); }},
+        {"beta", [] { std::rename("Beta", "beta"); }},
+    };
+    for (const auto& [listed, change] : changes) {
+        wait_until_settled(".");
+        kept_reading reading;
+        std::string first = "GAMMA";
+        ASSERT_EQ(resolve_name_nocase(reading, first), 0);
+        std::string name = listed;
+        EXPECT_EQ(check_listed_spelling(reading, name), spelling_added::no) << listed << " before the change";
+        change();
+        name = listed;
+        EXPECT_NE(check_listed_spelling(reading, name), spelling_added::no) << listed << " after the change";
+        EXPECT_EQ(name, listed);
+    }
+}
+
 // Names of one to three bytes from a few letters in both cases, a space,
 // an underscore and a byte that folds to nothing else, so that generated
 // names often match each other, several at a time.
