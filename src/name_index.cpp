@@ -195,7 +195,7 @@ error_number add_name(name_index& index, std::string_view name)
 
 error_number sort_names(name_index& index)
 {
-    index.bucket_bits = std::bit_width(index.names / NAMES_PER_BUCKET);
+    index.bucket_bits = static_cast<int>(std::bit_width(index.names / NAMES_PER_BUCKET));
     std::size_t buckets = std::size_t{1} << index.bucket_bits;
     try {
         index.starts = std::make_unique<std::uint32_t[]>(buckets + 1);

@@ -192,7 +192,7 @@ int verify_listing(const std::string& sfv_path, const std::string& work_dir, boo
 
     // Made once the directory is entered, which it describes, and ended
     // before this call returns.
-    kept_reading reading;
+    kept_reading reading{};
     entries_result result = verify_entries(listing.get(), {policy, work_dir, ignore_case, reading});
     listing.reset();
     bool passed = result.every_file_matched;

@@ -142,10 +142,10 @@ TEST_F(VerifyListing, IgnoreCaseAnswersEachListingFromItsOwnDirectory)
     if (!readings_kept_here(why_not)) {
         GTEST_SKIP() << why_not;
     }
-    const std::pair<std::string, std::string> directories[] = {{"one", "Data.txt"}, {"two", "DATA.TXT"}};
+    const std::pair<std::string, std::string> directories[] = {{"one", "one/Data.txt"}, {"two", "two/DATA.TXT"}};
     for (const auto& [directory, file] : directories) {
         ::mkdir(directory.c_str(), 0755);
-        write_file(directory + "/" + file, "");
+        write_file(file, "");
     }
     write_file("data.sfv", "data.txt 00000000\ndata.TXT 00000000\n");
     for (const auto& [directory, file] : directories) {
