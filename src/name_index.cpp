@@ -1,10 +1,13 @@
 #include "name_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 #include "folded_names.h"
 
@@ -13,9 +16,71 @@ namespace {
 constexpr std::uint32_t BLOCK_BYTES = 1U << 16;
 constexpr std::size_t LONGEST_NAME = UCHAR_MAX;
 
+// A bucket for every eight to sixteen names: a bucket's part of the search
+// array then takes one or two cache lines, and the bucket starts are few
+// enough that the cache keeps most of them from one lookup to the next,
+// where a start per name would be one more read from memory.
+constexpr std::uint32_t NAMES_PER_BUCKET = 16;
+constexpr std::size_t CACHE_LINE = 64;
+constexpr std::size_t PREFETCHED = 4 * CACHE_LINE;
+
+// The case bits are handled a group of eight bytes at a time: a group is
+// read into a word with its first byte lowest, whatever the machine's byte
+// order, so that byte i of the word is bit i of the group's case byte.
+constexpr std::size_t GROUP = 8;
+constexpr std::uint64_t ONES = 0x0101010101010101U;
+constexpr std::uint64_t TOP_BITS = ONES * 0x80;
+
 std::size_t case_bytes(std::size_t length)
 {
-    return (length + CHAR_BIT - 1) / CHAR_BIT;
+    return (length + GROUP - 1) / GROUP;
+}
+
+// The group of bytes at at, with zeros past size.
+std::uint64_t group_at(const char* bytes, std::size_t size, std::size_t at)
+{
+    std::uint64_t group = 0;
+    std::memcpy(&group, bytes + at, std::min(GROUP, size - at));
+    if constexpr (std::endian::native == std::endian::big) {
+        group = __builtin_bswap64(group);
+    }
+    return group;
+}
+
+// Writes the group at at, up to size.
+void put_group(char* bytes, std::size_t size, std::size_t at, std::uint64_t group)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        group = __builtin_bswap64(group);
+    }
+    std::memcpy(bytes + at, &group, std::min(GROUP, size - at));
+}
+
+// The top bit of each byte that is not zero; the low bits are summed apart
+// from it, so that nothing carries into the next byte.
+std::uint64_t nonzero_bytes(std::uint64_t word)
+{
+    return (((word & ~TOP_BITS) + ~TOP_BITS) | word) & TOP_BITS;
+}
+
+// Bit i of the result for the top bit of byte i: the multiplier moves the
+// top bit of byte i to bit 56 + i, and every other product lands below bit
+// 56 or past the word, each on a bit of its own, so none carries.
+unsigned char gathered(std::uint64_t top_bits)
+{
+    return static_cast<unsigned char>((top_bits >> 7) * 0x0102040810204080U >> 56);
+}
+
+// A folded group spelled back where its case byte says the folding changed
+// it: a lower-case letter that was upper case (they differ in bit 5), a
+// space that was an underscore (they differ in the seven low bits).
+std::uint64_t unfolded(std::uint64_t group, unsigned char changed)
+{
+    std::uint64_t each_bit = (changed * ONES) & 0x8040201008040201U;
+    std::uint64_t changed_bytes = (nonzero_bytes(each_bit) >> 7) * 0xFF;
+    std::uint64_t spaces = ((~nonzero_bytes(group ^ ONES * ' ') & TOP_BITS) >> 7) * 0xFF;
+    std::uint64_t flips = (spaces & ONES * (' ' ^ '_')) | (~spaces & ONES * ('a' ^ 'A'));
+    return group ^ (changed_bytes & flips);
 }
 
 // A kept name: its length, then its folded bytes.
@@ -23,6 +88,26 @@ std::string_view folded_at(const name_index& index, std::uint32_t offset)
 {
     const char* length = index.blocks[offset / BLOCK_BYTES].bytes.get() + offset % BLOCK_BYTES;
     return {length + 1, static_cast<unsigned char>(*length)};
+}
+
+// The bucket of a hash: its top bucket_bits bits (none, with one bucket).
+std::uint32_t bucket_of(const name_index& index, std::uint32_t hash)
+{
+    return static_cast<std::uint32_t>(std::uint64_t{hash} >> (32 - index.bucket_bits));
+}
+
+// Calls visit(offset, folded bytes) for every name kept, in the order they
+// came.
+template <typename Visit> void for_each_name(const name_index& index, Visit visit)
+{
+    for (std::uint32_t number = 0; number < index.blocks.size(); ++number) {
+        for (std::uint32_t at = 0; at < index.blocks[number].used;) {
+            std::uint32_t offset = number * BLOCK_BYTES + at;
+            std::string_view folded = folded_at(index, offset);
+            visit(offset, folded);
+            at += static_cast<std::uint32_t>(1 + folded.size() + case_bytes(folded.size()));
+        }
+    }
 }
 
 } // namespace
@@ -63,8 +148,9 @@ bool spelled_as(const name_index& index, std::uint32_t offset, std::string_view 
 {
     std::string_view folded = folded_at(index, offset);
     const auto* changed = reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
-    for (std::size_t at = 0; at < folded.size(); ++at) {
-        if (((changed[at / CHAR_BIT] >> at % CHAR_BIT & 1) != 0) != (folded[at] != name[at])) {
+    for (std::size_t at = 0; at < folded.size(); at += GROUP) {
+        if (unfolded(group_at(folded.data(), folded.size(), at), changed[at / GROUP]) !=
+            group_at(name.data(), folded.size(), at)) {
             return false;
         }
     }
@@ -98,9 +184,9 @@ error_number add_name(name_index& index, std::string_view name)
     char* folded = record + 1;
     fold_name(name, folded);
     unsigned char* changed = reinterpret_cast<unsigned char*>(folded + name.size());
-    std::memset(changed, 0, case_bytes(name.size()));
-    for (std::size_t at = 0; at < name.size(); ++at) {
-        changed[at / CHAR_BIT] |= static_cast<unsigned char>((folded[at] != name[at] ? 1U : 0U) << at % CHAR_BIT);
+    for (std::size_t at = 0; at < name.size(); at += GROUP) {
+        std::uint64_t difference = group_at(folded, name.size(), at) ^ group_at(name.data(), name.size(), at);
+        changed[at / GROUP] = gathered(nonzero_bytes(difference));
     }
     block.used += needed;
     ++index.names;
@@ -109,36 +195,46 @@ error_number add_name(name_index& index, std::string_view name)
 
 error_number sort_names(name_index& index)
 {
+    index.bucket_bits = static_cast<int>(std::bit_width(index.names / NAMES_PER_BUCKET));
+    std::size_t buckets = std::size_t{1} << index.bucket_bits;
     try {
+        index.starts = std::make_unique<std::uint32_t[]>(buckets + 1);
         index.sorted = std::make_unique_for_overwrite<name_index::hashed_name[]>(index.names);
         index.listed.reserve(LONGEST_NAME);
     } catch (const std::bad_alloc&) {
         clear_index(index);
         return ENOMEM;
     }
-    name_index::hashed_name* next = index.sorted.get();
-    for (std::uint32_t number = 0; number < index.blocks.size(); ++number) {
-        for (std::uint32_t at = 0; at < index.blocks[number].used;) {
-            std::uint32_t offset = number * BLOCK_BYTES + at;
-            std::string_view folded = folded_at(index, offset);
-            *next++ = {folded_name_hash(folded), offset};
-            at += static_cast<std::uint32_t>(1 + folded.size() + case_bytes(folded.size()));
-        }
-    }
+    // The names of each bucket are counted, then placed from the bucket's
+    // end backwards, which leaves starts at each bucket's first place. The
+    // hashes are computed once more for that rather than kept, which would
+    // take memory for every name.
+    std::uint32_t* starts = index.starts.get();
+    for_each_name(
+        index, [&](std::uint32_t, std::string_view folded) { ++starts[bucket_of(index, folded_name_hash(folded))]; });
+    std::partial_sum(starts, starts + buckets, starts);
+    starts[buckets] = index.names;
+    for_each_name(index, [&](std::uint32_t offset, std::string_view folded) {
+        std::uint32_t hash = folded_name_hash(folded);
+        index.sorted[--starts[bucket_of(index, hash)]] = {hash, offset};
+    });
     // Offsets grow in the order the names came, so ordering matching names
     // by offset puts the one that a scan would end with last among them.
-    std::sort(index.sorted.get(), next, [&index](const name_index::hashed_name& a, const name_index::hashed_name& b) {
+    auto before = [&index](const name_index::hashed_name& a, const name_index::hashed_name& b) {
         ++index.comparisons;
         if (a.hash != b.hash) {
             return a.hash < b.hash;
         }
         int order = compare_folded(folded_at(index, a.offset), folded_at(index, b.offset));
         return order < 0 || (order == 0 && a.offset < b.offset);
-    });
+    };
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        std::sort(index.sorted.get() + starts[bucket], index.sorted.get() + starts[bucket + 1], before);
+    }
     return 0;
 }
 
-search_end search_name(name_index& index, std::string_view name)
+search_start begin_search(name_index& index, std::string_view name)
 {
     if (name.size() > LONGEST_NAME) {
         return {};
@@ -146,8 +242,27 @@ search_end search_name(name_index& index, std::string_view name)
     index.listed.resize(name.size());
     fold_name(name, index.listed.data());
     std::uint32_t hash = folded_name_hash(index.listed);
-    const name_index::hashed_name* first = index.sorted.get();
-    const name_index::hashed_name* last = first + index.names;
+    // Names that match share the hash, and so the bucket.
+    std::uint32_t bucket = bucket_of(index, hash);
+    search_start start{hash, index.starts[bucket], index.starts[bucket + 1]};
+    // The first lines of the bucket, and the one where it ends: as much as
+    // an ordinary bucket takes, never more whatever the names.
+    const char* from = reinterpret_cast<const char*>(index.sorted.get() + start.first);
+    std::size_t bytes = std::min(std::size_t{start.last - start.first} * sizeof(name_index::hashed_name), PREFETCHED);
+    for (std::size_t at = 0; at < bytes; at += CACHE_LINE) {
+        __builtin_prefetch(from + at);
+    }
+    if (bytes != 0) {
+        __builtin_prefetch(from + bytes - 1);
+    }
+    return start;
+}
+
+search_end finish_search(name_index& index, const search_start& start, std::string_view name)
+{
+    std::uint32_t hash = start.hash;
+    const name_index::hashed_name* first = index.sorted.get() + start.first;
+    const name_index::hashed_name* last = index.sorted.get() + start.last;
     // Past the last name that matches; the one before it matches too, if
     // any name does, and so may a few before that.
     const name_index::hashed_name* after =
@@ -180,6 +295,12 @@ search_end search_name(name_index& index, std::string_view name)
     return end;
 }
 
+search_end search_name(name_index& index, std::string_view name)
+{
+    search_start start = begin_search(index, name);
+    return finish_search(index, start, name);
+}
+
 // The name's own spelling from its folded bytes and the bits that say which
 // of them the folding changed: a lower-case letter that was upper case, or a
 // space that was an underscore.
@@ -187,11 +308,10 @@ void write_spelling(const name_index& index, std::uint32_t offset, std::string& 
 {
     std::string_view folded = folded_at(index, offset);
     const auto* changed = reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
-    name.assign(folded);
-    for (std::size_t at = 0; at < folded.size(); ++at) {
-        if ((changed[at / CHAR_BIT] >> at % CHAR_BIT & 1) != 0) {
-            name[at] = name[at] == ' ' ? '_' : static_cast<char>(name[at] ^ ('a' ^ 'A'));
-        }
+    name.resize(folded.size());
+    for (std::size_t at = 0; at < folded.size(); at += GROUP) {
+        put_group(name.data(), folded.size(), at,
+                  unfolded(group_at(folded.data(), folded.size(), at), changed[at / GROUP]));
     }
 }
 
@@ -206,6 +326,8 @@ void clear_index(name_index& index)
 {
     index.blocks = std::vector<name_index::block>();
     index.sorted.reset();
+    index.starts.reset();
+    index.bucket_bits = 0;
     index.listed = std::string();
     index.names = 0;
 }

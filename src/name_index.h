@@ -15,13 +15,16 @@
 // bytes, and a bit for each byte that the folding changed, from which the
 // name's own spelling comes back. Kept in blocks that never move, so that
 // growing never copies. Once all are in, sort_names orders them by a hash of
-// the folded bytes, then by those bytes, then in the order they came, and a
-// lookup folds the listed name once and searches by halves. No set of names
-// makes that slower than a search over the folded bytes alone: names that
-// share a hash are ordered by their bytes, so building takes at most
-// n log n comparisons and a lookup log n, each of at most 255 bytes, whatever
-// the names. Per entry that is the name, its length byte, a bit per byte and
-// eight bytes of search array.
+// the folded bytes, then by those bytes, then in the order they came, and
+// notes where each bucket of hashes (those that begin with the same bits)
+// starts, a bucket for every eight to sixteen names. A lookup folds the
+// listed name once and searches its bucket by halves: ordinary names leave
+// a few names there, in one or two cache lines. No set of names makes it
+// slower than a search over the folded bytes alone: names that share a
+// hash, or a bucket, are ordered by their bytes, so building takes at most
+// n log n comparisons and a lookup log n, each of at most 255 bytes,
+// whatever the names. Per entry that is the name, its length byte, a bit
+// per byte, eight bytes of search array and half a byte of bucket starts.
 struct name_index {
     struct block {
         std::unique_ptr<char[]> bytes;
@@ -36,6 +39,11 @@ struct name_index {
         std::uint32_t offset;
     };
     std::unique_ptr<hashed_name[]> sorted;
+    // The names whose hashes have b in their top bucket_bits bits lie in
+    // sorted from starts[b] up to starts[b + 1]; 2^bucket_bits buckets, the
+    // smallest power of two above a sixteenth of the number of names.
+    std::unique_ptr<std::uint32_t[]> starts;
+    int bucket_bits = 0;
     // The listed name folded, kept from one lookup to the next so that a
     // lookup needs no memory of its own.
     std::string listed;
@@ -76,6 +84,21 @@ struct search_end {
     spelling_added added = spelling_added::no;
 };
 [[nodiscard]] search_end search_name(name_index& index, std::string_view name);
+
+// search_name in two halves, for a caller that has something else to wait
+// on, such as a system call, between them. begin_search folds the name into
+// the index and finds its bucket: the part of the search array, first to
+// last, that holds every name of its hash; and it starts reading the first
+// of those from memory, which then arrive while the caller waits.
+// finish_search, given that start and the same name, with no other search
+// of the index in between, answers as search_name does.
+struct search_start {
+    std::uint32_t hash = 0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+};
+[[nodiscard]] search_start begin_search(name_index& index, std::string_view name);
+[[nodiscard]] search_end finish_search(name_index& index, const search_start& start, std::string_view name);
 
 // Replaces name by the spelling of the name kept at offset.
 void write_spelling(const name_index& index, std::uint32_t offset, std::string& name);

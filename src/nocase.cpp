@@ -18,37 +18,20 @@
 
 namespace {
 
-struct directory_closer {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
-// Which directory this is, and when an entry of it last changed.
-struct directory_stamp {
-    std::uint32_t dev_major;
-    std::uint32_t dev_minor;
-    std::uint64_t ino;
-    statx_timestamp ctime;
-};
-
-bool operator==(const directory_stamp& a, const directory_stamp& b)
-{
-    return a.dev_major == b.dev_major && a.dev_minor == b.dev_minor && a.ino == b.ino &&
-           a.ctime.tv_sec == b.ctime.tv_sec && a.ctime.tv_nsec == b.ctime.tv_nsec;
-}
-
-[[nodiscard]] error_number stamp_current_directory(directory_stamp& stamp)
+// The stamp of the directory open at the descriptor: asked through it,
+// which spares looking up a path on every lookup.
+[[nodiscard]] error_number stamp_directory(int directory, directory_stamp& stamp)
 {
     constexpr unsigned int NEEDED = STATX_INO | STATX_CTIME;
     struct statx status {};
-    // The empty path names the current directory itself, which spares
-    // looking up "." in it on every lookup.
-    if (::statx(AT_FDCWD, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, NEEDED, &status) != 0) {
+    if (::statx(directory, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, NEEDED, &status) != 0) {
         return errno;
     }
     if ((status.stx_mask & NEEDED) != NEEDED) {
         return ENODATA;
     }
-    stamp = {status.stx_dev_major, status.stx_dev_minor, status.stx_ino, status.stx_ctime};
+    stamp = {status.stx_dev_major, status.stx_dev_minor, status.stx_ino, status.stx_ctime.tv_sec,
+             status.stx_ctime.tv_nsec};
     return 0;
 }
 
@@ -96,27 +79,26 @@ bool directory_may_fold_names(int directory, std::uint32_t file_system_type)
     return (flags & FS_CASEFOLD_FL) != 0;
 }
 
-// What one whole reading of a settled directory gave, kept for the
-// lookups that follow for as long as the directory's stamp stays the same.
-struct kept_reading {
-    bool trusted = false;
-    // Set when memory for an index could not be had: every later lookup of
-    // the run scans, rather than fail once more per lookup to build one.
-    bool given_up = false;
-    bool directory_may_fold = true;
-    directory_stamp stamp{};
-    name_index index;
-};
-
-kept_reading& run_reading()
+// Whether a reading is kept and the directory is, at this moment, as it
+// was when that reading began: its entries are then those of the reading,
+// in the same order.
+bool reading_still_valid(const kept_reading& reading)
 {
-    static kept_reading reading;
-    return reading;
+    directory_stamp stamp;
+    return reading.directory && stamp_directory(::dirfd(reading.directory.get()), stamp) == 0 && stamp == reading.stamp;
+}
+
+timespec change_time(const directory_stamp& stamp)
+{
+    timespec change{};
+    change.tv_sec = static_cast<time_t>(stamp.change_seconds);
+    change.tv_nsec = static_cast<long>(stamp.change_nanoseconds);
+    return change;
 }
 
 void forget(kept_reading& reading)
 {
-    reading.trusted = false;
+    reading.directory.reset();
     clear_index(reading.index);
 }
 
@@ -148,17 +130,18 @@ void scan_for(DIR* directory, std::string& name)
 }
 
 // Reads the directory into the empty index; stamp was taken before the
-// reading began. A reading that broke off part-way still answers the lookup
-// that made it, as a scan would, but not later ones, since reading the
-// directory again may get further. Returns 0, or the error number with
-// which the index gave up (no memory for it, or a name that it cannot
-// hold), leaving it empty.
-[[nodiscard]] error_number fill_index(DIR* directory, const directory_stamp& stamp, std::uint32_t file_system_type,
-                                      kept_reading& reading)
+// reading began. A whole reading is kept, with the directory, for later
+// lookups. One that broke off part-way still answers the lookup that made
+// it, as a scan would, but not later ones, since reading the directory
+// again may get further. Returns 0, or the error number with which the
+// index gave up (no memory for it, or a name that it cannot hold), leaving
+// it empty and the directory with the caller.
+[[nodiscard]] error_number fill_index(std::unique_ptr<DIR, directory_closer>& directory, const directory_stamp& stamp,
+                                      std::uint32_t file_system_type, kept_reading& reading)
 {
     recoverable_allocations index_may_not_fit;
     error_number error = 0;
-    bool whole = read_entries(directory, [&](const char* entry) {
+    bool whole = read_entries(directory.get(), [&](const char* entry) {
         if (error == 0) {
             error = add_name(reading.index, entry);
         }
@@ -166,10 +149,10 @@ void scan_for(DIR* directory, std::string& name)
     if (error == 0) {
         error = sort_names(reading.index);
     }
-    if (error == 0) {
-        reading.trusted = whole;
+    if (error == 0 && whole) {
         reading.stamp = stamp;
-        reading.directory_may_fold = directory_may_fold_names(::dirfd(directory), file_system_type);
+        reading.directory_may_fold = directory_may_fold_names(::dirfd(directory.get()), file_system_type);
+        reading.directory = std::move(directory);
     }
     return error;
 }
@@ -197,16 +180,13 @@ bool reading_can_be_kept(std::uint32_t file_system_type, const timespec& change,
     return file_system_stamps_every_change(file_system_type) && change.tv_sec > 0 && settled;
 }
 
-error_number resolve_name_nocase(std::string& name)
+error_number resolve_name_nocase(kept_reading& reading, std::string& name)
 {
-    kept_reading& reading = run_reading();
     // The clock first, then the stamp, then the reading: a change that the
     // reading might miss comes after both.
     timespec start{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
-    directory_stamp stamp{};
-    bool stamped = stamp_current_directory(stamp) == 0;
-    if (reading.trusted && stamped && stamp == reading.stamp) {
+    if (reading_still_valid(reading)) {
         look_up(reading.index, name);
         return 0;
     }
@@ -223,14 +203,13 @@ error_number resolve_name_nocase(std::string& name)
     if (name.find('/') != std::string::npos) {
         return 0;
     }
+    int descriptor = ::dirfd(directory.get());
+    directory_stamp stamp;
     struct statfs file_system {};
-    timespec change{};
-    change.tv_sec = static_cast<time_t>(stamp.ctime.tv_sec);
-    change.tv_nsec = static_cast<long>(stamp.ctime.tv_nsec);
-    bool worth_keeping = !reading.given_up && stamped && ::fstatfs(::dirfd(directory.get()), &file_system) == 0 &&
-                         reading_can_be_kept(static_cast<std::uint32_t>(file_system.f_type), change, start);
-    if (worth_keeping &&
-        fill_index(directory.get(), stamp, static_cast<std::uint32_t>(file_system.f_type), reading) == 0) {
+    bool worth_keeping = !reading.given_up && stamp_directory(descriptor, stamp) == 0 &&
+                         ::fstatfs(descriptor, &file_system) == 0 &&
+                         reading_can_be_kept(static_cast<std::uint32_t>(file_system.f_type), change_time(stamp), start);
+    if (worth_keeping && fill_index(directory, stamp, static_cast<std::uint32_t>(file_system.f_type), reading) == 0) {
         look_up(reading.index, name);
         return 0;
     }
@@ -256,20 +235,19 @@ error_number resolve_name_nocase(std::string& name)
 // underscore, and it holds no two entries that it folds alike; so where the
 // listed name has neither, its match is the one entry that ours finds too,
 // and otherwise the open comes first, as it did.
-spelling_added check_listed_spelling(std::string& name)
+spelling_added check_listed_spelling(kept_reading& reading, std::string& name)
 {
-    kept_reading& reading = run_reading();
-    if (!reading.trusted || name.find('/') != std::string::npos) {
+    if (!reading.directory || name.find('/') != std::string::npos ||
+        (reading.directory_may_fold && name.find_first_of(" _") != std::string::npos)) {
         return spelling_added::unknown;
     }
-    directory_stamp stamp{};
-    if (stamp_current_directory(stamp) != 0 || !(stamp == reading.stamp)) {
+    // What the search reads first comes from memory while the stamp is
+    // asked.
+    search_start start = begin_search(reading.index, name);
+    if (!reading_still_valid(reading)) {
         return spelling_added::unknown;
     }
-    if (reading.directory_may_fold && name.find_first_of(" _") != std::string::npos) {
-        return spelling_added::unknown;
-    }
-    search_end end = search_name(reading.index, name);
+    search_end end = finish_search(reading.index, start, name);
     if (end.added == spelling_added::no && end.matched) {
         write_spelling(reading.index, end.offset, name);
     }

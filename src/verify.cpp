@@ -64,6 +64,8 @@ struct entry_context {
     const report_policy& policy;
     const std::string& work_dir;
     bool ignore_case;
+    // What the lookups under ignore_case keep of the directory entered.
+    kept_reading& reading;
 };
 
 // Opens the listed file; with ignore_case, a failed open is retried under
@@ -73,7 +75,7 @@ struct entry_context {
 // closed.
 [[nodiscard]] error_number open_listed_file(const entry_context& context, std::string& name, unique_fd& file)
 {
-    if (context.ignore_case && check_listed_spelling(name) == spelling_added::no) {
+    if (context.ignore_case && check_listed_spelling(context.reading, name) == spelling_added::no) {
         return open_file_readonly(name.c_str(), file);
     }
     error_number error = open_file_readonly(name.c_str(), file);
@@ -85,7 +87,7 @@ struct entry_context {
     if (error == 0 || !context.ignore_case) {
         return error;
     }
-    if (error_number lookup_error = resolve_name_nocase(name); lookup_error != 0) {
+    if (error_number lookup_error = resolve_name_nocase(context.reading, name); lookup_error != 0) {
         report_run_error(context.policy, context.work_dir, lookup_error);
     }
     return open_file_readonly(name.c_str(), file);
@@ -188,7 +190,10 @@ int verify_listing(const std::string& sfv_path, const std::string& work_dir, boo
         return 1;
     }
 
-    entries_result result = verify_entries(listing.get(), {policy, work_dir, ignore_case});
+    // Made once the directory is entered, which it describes, and ended
+    // before this call returns.
+    kept_reading reading{};
+    entries_result result = verify_entries(listing.get(), {policy, work_dir, ignore_case, reading});
     listing.reset();
     bool passed = result.every_file_matched;
     switch (result.end) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -113,7 +114,8 @@ TEST(NameIndex, AnswersAsAScanOfItsNamesInTheirOrder)
     const std::string alphabet = "aAbB _-\xE1\xC1";
     std::vector<std::string> every_name = names_of_up_to_three(alphabet);
     std::mt19937 generator(29);
-    for (std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{40}, every_name.size() / 3}) {
+    for (std::size_t kept :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{40}, every_name.size() / 3}) {
         std::vector<std::string> names = every_name;
         std::shuffle(names.begin(), names.end(), generator);
         names.resize(kept);
@@ -162,6 +164,41 @@ TEST(NameIndex, GivesBackEachNameAsItWasSpelledUpTo255Bytes)
     EXPECT_TRUE(index.blocks.empty());
 }
 
+// Spellings are kept and given back a group of eight bytes at a time: names
+// of every length to 40, around the end of each group, of letters in both
+// cases, spaces, underscores and bytes that fold to nothing else, come back
+// as a scan of them gives them, and the index tells as a scan does whether
+// each, and each with one byte respelled, was added.
+TEST(NameIndex, GivesBackEveryNameAsSpelledAtEveryLength)
+{
+    const std::string alphabet = "aZz _-\xC1\xE1\xFF";
+    std::mt19937 generator(43);
+    auto respelled = [](std::string name, std::size_t at) {
+        char& byte = name[at];
+        bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+        byte = byte == ' ' ? '_' : byte == '_' ? ' ' : static_cast<char>(letter ? byte ^ ('a' ^ 'A') : byte);
+        return name;
+    };
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::vector<std::string> names(20, std::string(length, ' '));
+        for (std::string& name : names) {
+            for (char& byte : name) {
+                byte = alphabet[generator() % alphabet.size()];
+            }
+        }
+        name_index index = index_of(names);
+        for (const std::string& name : names) {
+            std::string folded(length, '\0');
+            fold_name(name, folded.data());
+            std::string other = respelled(name, generator() % length);
+            EXPECT_EQ(looked_up(index, folded), scanned(names, folded)) << "length " << length;
+            EXPECT_EQ(looked_up(index, other), scanned(names, other)) << "length " << length;
+            EXPECT_EQ(search_name(index, name).added, spelling_among(names, name)) << name;
+            EXPECT_EQ(search_name(index, other).added, spelling_among(names, other)) << other;
+        }
+    }
+}
+
 // Where memory runs out, adding a name or sorting the names leaves the index
 // empty, holding none of its memory; built again, it knows only the names
 // added since, as a scan of them would.
@@ -176,6 +213,7 @@ TEST(NameIndex, RunningOutOfMemoryLeavesTheIndexEmpty)
         EXPECT_EQ(index.names, 0U) << where;
         EXPECT_TRUE(index.blocks.empty()) << where;
         EXPECT_EQ(index.sorted, nullptr) << where;
+        EXPECT_EQ(index.starts, nullptr) << where;
         for (const std::string& name : after) {
             ASSERT_EQ(add_name(index, name), 0);
         }
@@ -198,18 +236,22 @@ TEST(NameIndex, RunningOutOfMemoryLeavesTheIndexEmpty)
         ASSERT_EQ(error_number, ENOMEM);
         expect_only_later_names(index, "after adding a name");
     }
-    {
+    // 2,000 names take 129 bucket starts of four bytes, then a search array
+    // of eight bytes a name: the first fails from 512 bytes, the second
+    // alone from 4,096.
+    for (const auto& [failing_from, where] :
+         {std::pair{512, "without bucket starts"}, std::pair{4096, "without a search array"}}) {
         name_index index;
         for (const std::string& name : before) {
             ASSERT_EQ(add_name(index, name), 0);
         }
         int error_number = 0;
         {
-            failing_allocations_from no_search_array(4096);
+            failing_allocations_from no_memory(failing_from);
             error_number = sort_names(index);
         }
-        ASSERT_EQ(error_number, ENOMEM);
-        expect_only_later_names(index, "after sorting");
+        ASSERT_EQ(error_number, ENOMEM) << where;
+        expect_only_later_names(index, where);
     }
 }
 
@@ -249,14 +291,15 @@ TEST(NameIndex, NamesChosenToCollideCostNoMoreThanRandomOnes)
     EXPECT_LE(comparisons[0], comparisons[1] * 5 / 4) << "random names take " << comparisons[1];
 }
 
-// 16-byte names whose folded bytes all reach one state of the index's own
-// hash, and so one hash: the first eight bytes are lower-case letters, and
-// the last eight the word that takes the state after the first to the one
-// chosen, where its bytes are a folded name's (no NUL, "/", upper-case
-// letter or underscore). Both steps of the hash can be undone: the multiplier
-// is odd, and a shift of 29 bits xored in is undone by xoring in the shifts
-// of 29 and 58.
-std::vector<std::string> names_of_one_hash(std::size_t count, std::mt19937& generator)
+// A 16-byte name whose folded bytes have the given hash of the index's own:
+// the first eight bytes are lower-case letters, and the last eight the word
+// that takes the state after the first to the one whose last multiplication
+// leaves the hash in the low half of the result and zeros in the high half,
+// where its bytes are a folded name's (no NUL, "/", upper-case letter or
+// underscore). Each step of the hash can be undone: the multiplier is odd,
+// and a shift of 29 bits xored in is undone by xoring in the shifts of 29
+// and 58.
+std::string name_of_hash(std::uint32_t hash, std::mt19937& generator)
 {
     constexpr std::uint64_t ODD = FOLDED_HASH_MULTIPLIER;
     std::uint64_t inverse = ODD; // Newton's iteration doubles the good low bits
@@ -267,10 +310,9 @@ std::vector<std::string> names_of_one_hash(std::size_t count, std::mt19937& gene
         std::uint64_t product = (state ^ word) * ODD;
         return product ^ product >> FOLDED_HASH_SHIFT;
     };
-    const std::uint64_t target = 0x0123456789ABCDEFU;
+    const std::uint64_t target = std::uint64_t{hash} * inverse;
     std::uint64_t unshifted = target ^ target >> FOLDED_HASH_SHIFT ^ target >> 2 * FOLDED_HASH_SHIFT;
-    std::vector<std::string> names;
-    while (names.size() < count) {
+    for (;;) {
         std::string name(16, '\0');
         for (std::size_t at = 0; at < 8; ++at) {
             name[at] = static_cast<char>('a' + generator() % 26);
@@ -283,43 +325,96 @@ std::vector<std::string> names_of_one_hash(std::size_t count, std::mt19937& gene
             return byte == '\0' || byte == '/' || byte == '_' || (byte >= 'A' && byte <= 'Z');
         });
         if (folded) {
-            names.push_back(name);
+            return name;
         }
     }
-    return names;
 }
 
-// Names that all share the index's own hash are searched by their bytes:
-// the answers stay a scan's, among case variants too, and the comparisons
-// as many as for names of different hashes, each of at most the name's
-// bytes.
+// Names that share the index's own hash are searched by their bytes, and
+// names that only share a bucket by their hashes: the answers stay a
+// scan's, among case variants too, and the comparisons no more for one hash
+// than for one bucket, each of at most the name's bytes. Either way they
+// stay within the bound of a search by halves: n log n for building, and a
+// lookup log n and the few spellings that it reads.
 TEST(NameIndex, NamesOfOneHashAnswerAsAScanInAsFewComparisons)
 {
     std::mt19937 generator(37);
-    std::vector<std::string> names = names_of_one_hash(1024, generator);
-    for (const std::string& name : names) {
-        ASSERT_EQ(folded_name_hash(name), folded_name_hash(names.front()));
+    std::vector<std::string> one_hash;
+    std::vector<std::string> one_bucket;
+    for (std::uint32_t number = 0; number < 1024; ++number) {
+        one_hash.push_back(name_of_hash(0x01230000, generator));
+        one_bucket.push_back(name_of_hash(0x01230000 + number, generator));
     }
-    std::vector<std::string> kept(names.begin(), names.begin() + 512);
-    for (std::size_t number = 0; number < 256; ++number) {
-        kept.push_back(upper_cased(names[number]));
+    for (const std::string& name : one_hash) {
+        ASSERT_EQ(folded_name_hash(name), 0x01230000U);
     }
-    std::shuffle(kept.begin(), kept.end(), generator);
-    std::vector<std::string> spread = kept;
-    for (std::string& name : spread) {
-        name[0] = static_cast<char>('a' + generator() % 26);
-    }
-    std::uint64_t comparisons[2] = {};
+    std::uint64_t lookup_comparisons[2] = {};
     int set = 0;
-    for (const std::vector<std::string>* in_index : {&kept, &spread}) {
-        name_index index = index_of(*in_index);
-        for (const std::string& listed : names) {
-            std::string upper = upper_cased(listed);
-            ASSERT_EQ(looked_up(index, upper), scanned(*in_index, upper));
+    for (const std::vector<std::string>* names : {&one_hash, &one_bucket}) {
+        std::vector<std::string> kept(names->begin(), names->begin() + 512);
+        for (std::size_t number = 0; number < 256; ++number) {
+            kept.push_back(upper_cased((*names)[number]));
         }
-        comparisons[set++] = index.comparisons;
+        std::shuffle(kept.begin(), kept.end(), generator);
+        name_index index = index_of(kept);
+        std::uint64_t building = index.comparisons;
+        const auto log_n = static_cast<std::uint64_t>(std::bit_width(kept.size()));
+        EXPECT_LE(building, 2 * kept.size() * log_n) << "set " << set;
+        for (const std::string& listed : *names) {
+            std::string upper = upper_cased(listed);
+            ASSERT_EQ(looked_up(index, upper), scanned(kept, upper));
+        }
+        lookup_comparisons[set] = index.comparisons - building;
+        EXPECT_LE(lookup_comparisons[set], names->size() * (log_n + SPELLINGS_READ)) << "set " << set;
+        ++set;
     }
-    EXPECT_LE(comparisons[0], comparisons[1] * 5 / 4) << "names of different hashes take " << comparisons[1];
+    EXPECT_LE(lookup_comparisons[0], lookup_comparisons[1] * 5 / 4)
+        << "names of one bucket take " << lookup_comparisons[1];
+}
+
+// The first and last buckets, buckets left empty, and names either side of
+// every boundary between buckets: names whose hashes are the ends of the
+// range of hashes and the values either side of each 64th of it, and names
+// of only the first and last hashes of the range, whose indexes leave every
+// bucket between those two empty; in indexes of sizes on either side of
+// each number of buckets, with their case variants, answer as a scan of
+// them does.
+TEST(NameIndex, NamesAtTheEdgesOfTheBucketsAnswerAsAScan)
+{
+    std::mt19937 generator(41);
+    std::vector<std::uint32_t> spread = {0, UINT32_MAX};
+    for (std::uint32_t sixty_fourth = 1; sixty_fourth < 64; ++sixty_fourth) {
+        spread.push_back((sixty_fourth << 26) - 1);
+        spread.push_back(sixty_fourth << 26);
+    }
+    std::vector<std::uint32_t> at_the_ends;
+    for (int copy = 0; copy < 32; ++copy) {
+        for (std::uint32_t hash : {0U, 1U, UINT32_MAX - 1, UINT32_MAX}) {
+            at_the_ends.push_back(hash);
+        }
+    }
+    for (const std::vector<std::uint32_t>* hashes : {&spread, &at_the_ends}) {
+        std::vector<std::string> spellings;
+        std::vector<std::string> listed;
+        for (std::uint32_t hash : *hashes) {
+            std::string name = name_of_hash(hash, generator);
+            spellings.push_back(name);
+            spellings.push_back(upper_cased(name));
+            listed.push_back(name);
+            listed.push_back(upper_cased(name));
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            listed.push_back(name);
+        }
+        std::shuffle(spellings.begin(), spellings.end(), generator);
+        for (std::size_t kept : {0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256}) {
+            std::vector<std::string> names(spellings.begin(), spellings.begin() + static_cast<std::ptrdiff_t>(kept));
+            name_index index = index_of(names);
+            for (const std::string& name : listed) {
+                EXPECT_EQ(looked_up(index, name), scanned(names, name)) << "among " << kept;
+                EXPECT_EQ(search_name(index, name).added, spelling_among(names, name)) << "among " << kept;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -224,11 +224,42 @@ TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
         {remove_then_fail_before("alpha", "gamma"), "ALPHA", "ALPHA"},
         {nothing, "GAMMA", "gamma"},
     };
+    kept_reading reading;
     for (const step& s : steps) {
         s.change();
         std::string name = s.listed;
-        EXPECT_EQ(resolve_name_nocase(name), 0);
+        EXPECT_EQ(resolve_name_nocase(reading, name), 0);
         EXPECT_EQ(name, s.found) << "listed " << s.listed;
+    }
+}
+
+// Before a listed name is opened, a kept reading tells that its spelling is
+// no entry only while the directory is as the reading found it: once an
+// entry of that spelling is created after the reading, or another renamed
+// to it, the name is left to be opened as listed.
+TEST_F(ResolveNameNocase, AListedSpellingIsKnownAsNoEntryOnlyWhileTheDirectoryIsUnchanged)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    create_file("Alpha");
+    create_file("Beta");
+    const std::pair<std::string, std::function<void()>> changes[] = {
+        {"alpha", [] { create_file("alpha"); }},
+        {"beta", [] { std::rename("Beta", "beta"); }},
+    };
+    for (const auto& [listed, change] : changes) {
+        wait_until_settled(".");
+        kept_reading reading;
+        std::string first = "GAMMA";
+        ASSERT_EQ(resolve_name_nocase(reading, first), 0);
+        std::string name = listed;
+        EXPECT_EQ(check_listed_spelling(reading, name), spelling_added::no) << listed << " before the change";
+        change();
+        name = listed;
+        EXPECT_NE(check_listed_spelling(reading, name), spelling_added::no) << listed << " after the change";
+        EXPECT_EQ(name, listed);
     }
 }
 
@@ -248,9 +279,10 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
     };
     std::vector<std::string> every_name = names_of_up_to_three(alphabet);
     every_name.emplace_back("a/b");
+    kept_reading reading;
     auto expect_scan = [&](const std::string& listed, const char* when) {
         std::string name = listed;
-        EXPECT_EQ(resolve_name_nocase(name), 0);
+        EXPECT_EQ(resolve_name_nocase(reading, name), 0);
         EXPECT_EQ(name, scanned(directory_entries(), listed)) << "listed \"" << listed << "\" " << when;
     };
 
@@ -295,8 +327,8 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
 
 // An index that found no memory is not tried again in the run: each later
 // lookup reads the directory once, as a scan does, rather than fail once
-// more part-way through a reading and then scan. In a child, since the
-// index stays given up for the rest of its process.
+// more part-way through a reading and then scan. In a child, where running
+// out of memory ends the process.
 TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
 {
     std::string why_not;
@@ -316,10 +348,11 @@ TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
             std::size_t one_reading = directory_entries().size() + 1;
             end_run_when_memory_runs_out();
             failing_allocations_from no_index(4096);
+            kept_reading reading;
             for (int lookup = 0; lookup < 4; ++lookup) {
                 std::size_t before = readdir_calls();
                 std::string listed = "ENTRY " + std::to_string(lookup * 500) + std::string(80, 'X');
-                int error_number = resolve_name_nocase(listed);
+                int error_number = resolve_name_nocase(reading, listed);
                 std::size_t calls = readdir_calls() - before;
                 if (error_number != 0 || listed != name_of(lookup * 500) || (lookup > 0 && calls != one_reading)) {
                     std::fprintf(stderr, "lookup %d: found \"%s\" in %zu calls of readdir, one reading being %zu\n",
@@ -353,10 +386,11 @@ TEST_F(ResolveNameNocase, LookupsInASettledDirectoryReadItOnce)
     const std::pair<std::string, std::string> lookups[] = {
         {"ALPHA", "alpha"}, {"beta", "Beta"}, {std::string(255, 'L'), longest}, {"gamma", "gamma"}, {"Alpha", "alpha"},
     };
+    kept_reading reading;
     for (int round = 0; round < 3; ++round) {
         for (const auto& [listed, found] : lookups) {
             std::string name = listed;
-            EXPECT_EQ(resolve_name_nocase(name), 0);
+            EXPECT_EQ(resolve_name_nocase(reading, name), 0);
             EXPECT_EQ(name, found);
         }
     }
@@ -369,10 +403,11 @@ TEST_F(ResolveNameNocase, ANameWithADirectoryPartIsAnsweredWithoutReading)
 {
     ::mkdir("sub", 0755);
     create_file("sub/file.txt");
+    kept_reading reading;
     for (const char* listed : {"sub/File.txt", "SUB/", "/", "a/b/C"}) {
         std::size_t before = readdir_calls();
         std::string name = listed;
-        EXPECT_EQ(resolve_name_nocase(name), 0);
+        EXPECT_EQ(resolve_name_nocase(reading, name), 0);
         EXPECT_EQ(name, listed);
         EXPECT_EQ(readdir_calls(), before) << listed;
     }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "captured_run.h"
@@ -23,7 +24,6 @@
 #include "failing_readdir.h"
 #include "fatal_cases.h"
 #include "kept_readings.h"
-#include "nocase.h"
 #include "report_text.h"
 #include "scratch_dir.h"
 #include "settled_directory.h"
@@ -132,6 +132,33 @@ TEST_F(VerifyListing, IgnoreCaseOpensTheListedSpellingWhereItIsAnEntry)
     EXPECT_EQ(err.text(), "");
 }
 
+// Two verifications in one process, each in a settled directory of its own
+// that holds the listed file under a spelling of its own: each finds its
+// file, from its own directory's reading, whatever the verification before
+// it kept. The first line makes the reading, the second is answered from it.
+TEST_F(VerifyListing, IgnoreCaseAnswersEachListingFromItsOwnDirectory)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    const std::pair<std::string, std::string> directories[] = {{"one", "one/Data.txt"}, {"two", "two/DATA.TXT"}};
+    for (const auto& [directory, file] : directories) {
+        ::mkdir(directory.c_str(), 0755);
+        write_file(file, "");
+    }
+    write_file("data.sfv", "data.txt 00000000\ndata.TXT 00000000\n");
+    for (const auto& [directory, file] : directories) {
+        wait_until_settled(directory);
+    }
+    for (const auto& [directory, file] : directories) {
+        captured_stream err(stderr);
+        EXPECT_EQ(verify_listing("data.sfv", directory, true, policy_for_quiet_level(1)), 0) << "in " << directory;
+        EXPECT_EQ(err.text(), "") << "in " << directory;
+        std::filesystem::current_path(path_);
+    }
+}
+
 // Once a settled directory's reading is kept, a listed name that is spelled
 // as none of its entries is not tried as listed: the entry found is opened
 // at once, and a name that matches nothing is opened once, for the error
@@ -176,8 +203,8 @@ TEST_F(VerifyListing, IgnoreCaseInASettledDirectoryOpensNoListedNameThatIsNoEntr
 // Two recoveries in one run, as a cap on memory makes them: the -i index
 // finds no memory and is given up, then a line of the listing finds none,
 // which ends the run as a listing that cannot be read. The second needs a
-// reserve set aside anew after the first was spent. In a child, since the
-// index stays given up for the rest of its process.
+// reserve set aside anew after the first was spent. In a child, where
+// running out of memory ends the process.
 TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
 {
     std::string why_not;
@@ -192,17 +219,14 @@ TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
     wait_until_settled("many");
     child_outcome outcome = run_in_child(
         [] {
+            std::size_t one_reading = directory_entries("many").size() + 1;
             end_run_when_memory_runs_out();
             failing_allocations_from large(4096);
-            int status = verify_listing("two.sfv", "many", true, policy_for_quiet_level(1));
-            // Only an index given up leaves a later lookup to read the
-            // directory, which is now the current one.
             std::size_t before = readdir_calls();
-            std::string again = "MISSING";
-            if (resolve_name_nocase(again) != 0) {
-                std::fputs("the directory could not be read\n", stderr);
-            }
-            if (readdir_calls() == before) {
+            int status = verify_listing("two.sfv", "many", true, policy_for_quiet_level(1));
+            // Only an index given up makes the lookup read the directory a
+            // second time, as a scan.
+            if (readdir_calls() - before != 2 * one_reading) {
                 std::fputs("no memory ran out for the index\n", stderr);
             }
             return status;
