@@ -49,8 +49,10 @@ x86_features x86_features_from(const x86_report& report)
     const bool vpclmulqdq = can.pclmulqdq_avx && has_all(leaf_7.ecx, CPUID_7_ECX_VPCLMULQDQ);
     can.vpclmulqdq_avx2 = vpclmulqdq && has_all(leaf_7.ebx, CPUID_7_EBX_AVX2);
     // AVX-512F, which the 512-bit kernel is compiled for, lets the compiler
-    // use AVX2 as well.
-    can.vpclmulqdq_avx512 = vpclmulqdq && zmm_saved && has_all(leaf_7.ebx, CPUID_7_EBX_AVX2 | CPUID_7_EBX_AVX512F);
+    // use AVX2 as well; AVX-512VL, the AVX-512 forms of the 128- and 256-bit
+    // operations of its last lanes.
+    can.vpclmulqdq_avx512 = vpclmulqdq && zmm_saved &&
+                            has_all(leaf_7.ebx, CPUID_7_EBX_AVX2 | CPUID_7_EBX_AVX512F | CPUID_7_EBX_AVX512VL);
     return can;
 }
 

@@ -1,6 +1,9 @@
 // CRC-32 by carry-less multiplication on 512-bit vectors, four lanes to a
 // register. A unit of its own because it alone is compiled for AVX-512 and
-// VPCLMULQDQ.
+// VPCLMULQDQ. AVX-512VL among its flags lets the compiler take the 128- and
+// 256-bit lanes' three-way XORs of the last steps as one VPTERNLOGQ each, as
+// the 512-bit folds take theirs: shorter the chain that a call waits on,
+// which at lengths of a few hundred bytes is most of its time.
 #include "x86/clmul256.h"
 #include "x86/kernels.h"
 
