@@ -11,8 +11,8 @@
 //
 // --paired=A/B,C/D times kernels in pairs instead (the names of kernels or
 // libraries): within each round, at each size, A and B are timed back to
-// back on the same bytes in the order A, B, B, A, so that whatever drifts
-// during a round weighs on both alike, and the round's ratio is B's time
+// back on the same bytes in the order A, B, B, A, B, A, A, B, so that
+// whatever drifts during a round weighs on both alike, and the round's ratio is B's time
 // over A's, A's speed as a multiple of B's. It prints the median of
 // --rounds such rounds (21 unless told) for each pair and size, one line
 // each. Clock time varies from one process to the next by several per cent
@@ -426,8 +426,12 @@ std::uint64_t time_calls(const pair_clock& clock, crc32_kernel kernel, const std
 // One round of a pair on data: a stretch of each kernel untimed, so that
 // neither meets the data, its code or its branches cold, nor the first timed
 // stretch the only one to follow the set-up; then stretches timed in the
-// order first, second, second, first, so that a drift within the round
-// weighs on both alike. The second's time over the first's.
+// order first, second, second, first, and second, first, first, second,
+// whose places have the same sum and the same sum of squares for both, so
+// that a drift within the round, straight or curved (a clock settling after
+// the pair before), weighs on both alike: in the first order alone, a kernel
+// paired with itself came out 0.1 % slower in the middle places at most
+// lengths. The second's time over the first's.
 double round_ratio(const pair_clock& clock, const kernel_pair& pair, const std::vector<unsigned char>& data)
 {
     std::uint32_t reg = 0xFFFFFFFF;
@@ -436,7 +440,7 @@ double round_ratio(const pair_clock& clock, const kernel_pair& pair, const std::
     for (int which : {0, 1}) {
         (void)time_calls(clock, kernels[which], data, reg);
     }
-    for (int which : {0, 1, 1, 0}) {
+    for (int which : {0, 1, 1, 0, 1, 0, 0, 1}) {
         times[which] += time_calls(clock, kernels[which], data, reg);
     }
     return static_cast<double>(times[1]) / static_cast<double>(times[0]);
