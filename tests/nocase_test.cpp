@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "captured_run.h"
-#include "common.h"
+#include "out_of_memory.h"
 #include "directory_entries.h"
 #include "failing_allocation.h"
 #include "failing_readdir.h"
