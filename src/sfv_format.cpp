@@ -8,8 +8,8 @@
 #include <limits>
 #include <new>
 
-#include "out_of_memory.h"
 #include "local_time.h"
+#include "out_of_memory.h"
 
 namespace {
 

@@ -26,11 +26,10 @@ inline bool entry_line_reads_back(std::string_view name, std::uint32_t crc)
     listing_entry skipped;
     listing_line first;
     listing_entry entry;
-    bool one_entry = read_listing_line(reader, comment) == 0 &&
-                     parse_listing_line(comment, skipped) == line_kind::skipped &&
-                     read_listing_line(reader, first) == 0 && first.read == line_read::line &&
-                     parse_listing_line(first, entry) == line_kind::entry && entry.name == name &&
-                     entry.expected_crc == crc;
+    bool one_entry =
+        read_listing_line(reader, comment) == 0 && parse_listing_line(comment, skipped) == line_kind::skipped &&
+        read_listing_line(reader, first) == 0 && first.read == line_read::line &&
+        parse_listing_line(first, entry) == line_kind::entry && entry.name == name && entry.expected_crc == crc;
     listing_line rest;
     rest.read = line_read::line;
     bool nothing_after = read_listing_line(reader, rest) == 0 && rest.read == line_read::end;

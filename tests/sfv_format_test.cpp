@@ -140,7 +140,9 @@ TEST(ListingReader, ReadsWholeLinesUpToTheLimitAndReportsFailures)
         {"a\0b 1\nc"s, 0, {{line_read::line, "a\0b 1\n"s}, {line_read::line, "c"}, {line_read::end, ""}}},
         {"", 0, {{line_read::end, ""}, {line_read::end, ""}}},
         // The byte-order mark is left out at the start only; alone, it is no line.
-        {bom + "a 1\n" + bom + "b 2", 0, {{line_read::line, "a 1\n"}, {line_read::line, bom + "b 2"}, {line_read::end, ""}}},
+        {bom + "a 1\n" + bom + "b 2",
+         0,
+         {{line_read::line, "a 1\n"}, {line_read::line, bom + "b 2"}, {line_read::end, ""}}},
         {bom + "\n", 0, {{line_read::line, "\n"}, {line_read::end, ""}}},
         {bom, 0, {{line_read::end, ""}, {line_read::end, ""}}},
         {at_limit + "\nnext", 0, {{line_read::line, at_limit + "\n"}, {line_read::line, "next"}}},
