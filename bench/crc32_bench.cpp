@@ -406,14 +406,17 @@ std::optional<std::vector<kernel_pair>> parse_pairs(std::string_view list,
     return pairs;
 }
 
-// Each timed stretch makes about this many bytes' worth of calls (one call
-// at least), long beside the clock's own cost at every size.
+// Each timed stretch makes about this many bytes' worth of calls, long
+// beside the clock's own cost at every size, and at least this many calls,
+// so that a long one's start, which waits on its first loads, and what else
+// the machine did meanwhile weigh less.
 constexpr std::size_t BATCH_BYTES = 1 << 18;
+constexpr std::size_t LEAST_CALLS = 8;
 
 std::uint64_t time_calls(const pair_clock& clock, crc32_kernel kernel, const std::vector<unsigned char>& data,
                          std::uint32_t& reg)
 {
-    const std::size_t calls = std::max<std::size_t>(1, BATCH_BYTES / data.size());
+    const std::size_t calls = std::max(LEAST_CALLS, BATCH_BYTES / data.size());
     const std::uint64_t start = clock.now();
     for (std::size_t call = 0; call < calls; ++call) {
         reg = kernel(reg, data.data(), data.size());
