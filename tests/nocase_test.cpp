@@ -174,6 +174,16 @@ void create_file(const std::string& name)
     }
 }
 
+// The name that a lookup gives for listed: the entry found, or listed where
+// none matches.
+std::string resolved(kept_reading& reading, const std::string& listed)
+{
+    lookup_answer answer = resolve_name_nocase(reading, listed);
+    EXPECT_EQ(answer.error, 0) << listed;
+    EXPECT_NE(answer.found, listed_name_found::not_known) << listed;
+    return answer.found == listed_name_found::entry ? std::string(answer.spelling) : listed;
+}
+
 class ResolveNameNocase : public InScratchDirectory {};
 
 // Once a reading is kept, a lookup answers from it for as long as the
@@ -227,9 +237,7 @@ TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
     kept_reading reading;
     for (const step& s : steps) {
         s.change();
-        std::string name = s.listed;
-        EXPECT_EQ(resolve_name_nocase(reading, name), 0);
-        EXPECT_EQ(name, s.found) << "listed " << s.listed;
+        EXPECT_EQ(resolved(reading, s.listed), s.found) << "listed " << s.listed;
     }
 }
 
@@ -252,14 +260,11 @@ TEST_F(ResolveNameNocase, AListedSpellingIsKnownAsNoEntryOnlyWhileTheDirectoryIs
     for (const auto& [listed, change] : changes) {
         wait_until_settled(".");
         kept_reading reading;
-        std::string first = "GAMMA";
-        ASSERT_EQ(resolve_name_nocase(reading, first), 0);
-        std::string name = listed;
-        EXPECT_EQ(check_listed_spelling(reading, name), spelling_added::no) << listed << " before the change";
+        ASSERT_EQ(resolved(reading, "GAMMA"), "GAMMA");
+        EXPECT_EQ(answer_before_open(reading, listed).found, listed_name_found::entry) << listed << " before the change";
         change();
-        name = listed;
-        EXPECT_NE(check_listed_spelling(reading, name), spelling_added::no) << listed << " after the change";
-        EXPECT_EQ(name, listed);
+        EXPECT_EQ(answer_before_open(reading, listed).found, listed_name_found::not_known)
+            << listed << " after the change";
     }
 }
 
@@ -281,9 +286,8 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
     every_name.emplace_back("a/b");
     kept_reading reading;
     auto expect_scan = [&](const std::string& listed, const char* when) {
-        std::string name = listed;
-        EXPECT_EQ(resolve_name_nocase(reading, name), 0);
-        EXPECT_EQ(name, scanned(directory_entries(), listed)) << "listed \"" << listed << "\" " << when;
+        EXPECT_EQ(resolved(reading, listed), scanned(directory_entries(), listed))
+            << "listed \"" << listed << "\" " << when;
     };
 
     for (int i = 0; i < 40; ++i) {
@@ -352,11 +356,12 @@ TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
             for (int lookup = 0; lookup < 4; ++lookup) {
                 std::size_t before = readdir_calls();
                 std::string listed = "ENTRY " + std::to_string(lookup * 500) + std::string(80, 'X');
-                int error_number = resolve_name_nocase(reading, listed);
+                lookup_answer answer = resolve_name_nocase(reading, listed);
                 std::size_t calls = readdir_calls() - before;
-                if (error_number != 0 || listed != name_of(lookup * 500) || (lookup > 0 && calls != one_reading)) {
+                std::string found(answer.spelling);
+                if (answer.error != 0 || found != name_of(lookup * 500) || (lookup > 0 && calls != one_reading)) {
                     std::fprintf(stderr, "lookup %d: found \"%s\" in %zu calls of readdir, one reading being %zu\n",
-                                 lookup, listed.c_str(), calls, one_reading);
+                                 lookup, found.c_str(), calls, one_reading);
                     return 1;
                 }
             }
@@ -389,9 +394,7 @@ TEST_F(ResolveNameNocase, LookupsInASettledDirectoryReadItOnce)
     kept_reading reading;
     for (int round = 0; round < 3; ++round) {
         for (const auto& [listed, found] : lookups) {
-            std::string name = listed;
-            EXPECT_EQ(resolve_name_nocase(reading, name), 0);
-            EXPECT_EQ(name, found);
+            EXPECT_EQ(resolved(reading, listed), found);
         }
     }
     EXPECT_EQ(readdir_calls() - before, one_reading);
@@ -406,9 +409,7 @@ TEST_F(ResolveNameNocase, ANameWithADirectoryPartIsAnsweredWithoutReading)
     kept_reading reading;
     for (const char* listed : {"sub/File.txt", "SUB/", "/", "a/b/C"}) {
         std::size_t before = readdir_calls();
-        std::string name = listed;
-        EXPECT_EQ(resolve_name_nocase(reading, name), 0);
-        EXPECT_EQ(name, listed);
+        EXPECT_EQ(resolved(reading, listed), listed);
         EXPECT_EQ(readdir_calls(), before) << listed;
     }
 }
