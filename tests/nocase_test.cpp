@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -265,6 +267,79 @@ TEST_F(ResolveNameNocase, AListedSpellingIsKnownAsNoEntryOnlyWhileTheDirectoryIs
         change();
         EXPECT_EQ(answer_before_open(reading, listed).found, listed_name_found::not_known)
             << listed << " after the change";
+    }
+}
+
+struct folding_case {
+    const char* what;
+    folding_facts facts;
+    const char* listed;
+    bool answers;
+};
+
+// Whether a kept reading may tell before the open that a listed spelling is
+// no entry, over what the directory's file system says. In a directory that
+// folds letter case itself, holding "my file" and then "My_File" in that
+// order, a listed "MY FILE" opens "my file", while the reading, whose rule
+// also takes a space for an underscore, would give "My_File": so where the
+// directory may fold, a name with a space or an underscore is opened first.
+// Such directories cannot be made here, so their facts are the input.
+TEST(KeptReadingMayAnswer, OnlyWhereTheDirectoryCannotFoldTheNameOtherwise)
+{
+    const folding_facts plain{EXT4_SUPER_MAGIC, 0, 0};
+    const folding_facts casefold{EXT4_SUPER_MAGIC, 0, FS_CASEFOLD_FL};
+    const folding_case cases[] = {
+        {"ext4", plain, "MY FILE", true},
+        {"ext4", plain, "MY_FILE", true},
+        {"ext4, other flags", {EXT4_SUPER_MAGIC, 0, FS_NOATIME_FL | FS_IMMUTABLE_FL}, "MY FILE", true},
+        {"a directory part", plain, "SUB/FILE", false},
+        {"ext4 casefold", casefold, "MY FILE", false},
+        {"ext4 casefold", casefold, "MY_FILE", false},
+        {"ext4 casefold", casefold, "MYFILE", true},
+        {"ext4 casefold, a directory part", casefold, "SUB/FILE", false},
+        {"tmpfs casefold", {TMPFS_MAGIC, 0, FS_CASEFOLD_FL}, "A B", false},
+        {"F2FS casefold", {F2FS_SUPER_MAGIC, 0, FS_CASEFOLD_FL}, "A_B", false},
+        // XFS can fold ASCII case for the whole file system, with no flag.
+        {"XFS", {XFS_SUPER_MAGIC, 0, 0}, "MY FILE", false},
+        {"XFS", {XFS_SUPER_MAGIC, 0, 0}, "MYFILE", true},
+        // Flags that cannot be asked may hide the folding; a file system
+        // without flags has none.
+        {"flags unknown", {EXT4_SUPER_MAGIC, EIO, 0}, "MY FILE", false},
+        {"flags unknown", {BTRFS_SUPER_MAGIC, EPERM, 0}, "MYFILE", true},
+        {"no flags at all", {BTRFS_SUPER_MAGIC, ENOTTY, 0}, "MY FILE", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kept_reading_may_answer(directory_may_fold_names(c.facts), c.listed), c.answers)
+            << c.what << ", listed " << c.listed;
+    }
+}
+
+// The same rule where a kept reading answers: in a settled directory of
+// "my file" and "My_File", a listed "MY FILE" is known as no entry and gets
+// the later of the two, unless the directory may fold names, when it is left
+// to be opened as listed.
+TEST_F(ResolveNameNocase, AReadingOfADirectoryThatMayFoldLeavesSpacesAndUnderscoresToTheOpen)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    create_file("my file");
+    create_file("My_File");
+    wait_until_settled(".");
+    const std::string later = scanned(directory_entries(), "MY FILE");
+    for (bool may_fold : {false, true}) {
+        kept_reading reading;
+        ASSERT_EQ(resolved(reading, "OTHER"), "OTHER");
+        reading.directory_may_fold = may_fold;
+        lookup_answer answer = answer_before_open(reading, "MY FILE");
+        if (may_fold) {
+            EXPECT_EQ(answer.found, listed_name_found::not_known);
+        } else {
+            EXPECT_EQ(answer.found, listed_name_found::entry);
+            EXPECT_EQ(answer.spelling, later);
+        }
+        EXPECT_EQ(answer_before_open(reading, "MYFILE").found, listed_name_found::no_entry) << "may fold " << may_fold;
     }
 }
 
