@@ -128,16 +128,15 @@ void fold_name(std::string_view name, char* folded)
     }
 }
 
-std::size_t folding_change_bytes(std::size_t length)
+void fold_name_noting_changes(std::string_view name, char* folded, unsigned char* changed)
 {
-    return (length + GROUP - 1) / GROUP;
-}
-
-void note_folding_changes(std::string_view name, const char* folded, unsigned char* changed)
-{
+    // A group read past the name's end holds zeros, which fold to zeros and
+    // change nothing.
     for (std::size_t at = 0; at < name.size(); at += GROUP) {
-        std::uint64_t difference = group_at(folded, name.size(), at) ^ group_at(name.data(), name.size(), at);
-        changed[at / GROUP] = gathered(nonzero_bytes(difference));
+        std::uint64_t group = group_at(name.data(), name.size(), at);
+        std::uint64_t folded_group = folded_word(group);
+        put_group(folded, name.size(), at, folded_group);
+        changed[at / GROUP] = gathered(nonzero_bytes(group ^ folded_group));
     }
 }
 
@@ -155,6 +154,7 @@ bool spelled_as(std::string_view folded, const unsigned char* changed, std::stri
 void unfold_name(std::string_view folded, const unsigned char* changed, char* spelling)
 {
     for (std::size_t at = 0; at < folded.size(); at += GROUP) {
-        put_group(spelling, folded.size(), at, unfolded(group_at(folded.data(), folded.size(), at), changed[at / GROUP]));
+        put_group(spelling, folded.size(), at,
+                  unfolded(group_at(folded.data(), folded.size(), at), changed[at / GROUP]));
     }
 }

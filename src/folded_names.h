@@ -20,11 +20,14 @@ void fold_name(std::string_view name, char* folded);
 // A name's spelling is kept as its folded bytes and a bit for each byte
 // that the folding changed, eight bits to a byte: this many bytes of them
 // for a name of length bytes.
-std::size_t folding_change_bytes(std::size_t length);
+constexpr std::size_t folding_change_bytes(std::size_t length)
+{
+    return (length + 7) / 8;
+}
 
-// Writes the bits that tell which bytes of name its folded bytes (folded,
-// name.size() of them) changed.
-void note_folding_changes(std::string_view name, const char* folded, unsigned char* changed);
+// fold_name, and the bits that tell which bytes of name the folding
+// changed (folding_change_bytes of them) written to changed, in one pass.
+void fold_name_noting_changes(std::string_view name, char* folded, unsigned char* changed);
 
 // Whether name, which folds to folded, is spelled as the name whose
 // folding changed the bytes that changed tells.

@@ -125,8 +125,7 @@ error_number add_name(name_index& index, std::string_view name)
     char* record = block.bytes.get() + block.used;
     record[0] = static_cast<char>(name.size());
     char* folded = record + 1;
-    fold_name(name, folded);
-    note_folding_changes(name, folded, reinterpret_cast<unsigned char*>(folded + name.size()));
+    fold_name_noting_changes(name, folded, reinterpret_cast<unsigned char*>(folded + name.size()));
     block.used += needed;
     ++index.names;
     return 0;
@@ -222,8 +221,8 @@ search_end finish_search_counting(name_index& index, const search_start& start, 
     const name_index::hashed_name* last = index.sorted.get() + start.last;
     // Past the last name that matches; the one before it matches too, if
     // any name does, and so may a few before that.
-    const name_index::hashed_name* after =
-        std::upper_bound(first, last, hash, [&index, count](std::uint32_t listed_hash, const name_index::hashed_name& kept) {
+    const name_index::hashed_name* after = std::upper_bound(
+        first, last, hash, [&index, count](std::uint32_t listed_hash, const name_index::hashed_name& kept) {
             count();
             if (listed_hash != kept.hash) {
                 return listed_hash < kept.hash;
@@ -271,7 +270,7 @@ search_end search_name(name_index& index, std::string_view name, comparison_coun
     return finish_search_counting(index, start, name, counted{count});
 }
 
-std::string_view spelling_at(name_index& index, std::uint32_t offset)
+const std::string& spelling_at(name_index& index, std::uint32_t offset)
 {
     std::string_view folded = folded_at(index, offset);
     index.spelling.resize(folded.size());

@@ -101,7 +101,7 @@ struct search_start {
 
 // The spelling of the name kept at offset, as it was added, in the index's
 // own buffer: good until the next call for that index.
-[[nodiscard]] std::string_view spelling_at(name_index& index, std::uint32_t offset);
+[[nodiscard]] const std::string& spelling_at(name_index& index, std::uint32_t offset);
 
 // For tests: what building and searching an index cost, in comparisons of
 // two names, whatever the names. The calls without a count make the same

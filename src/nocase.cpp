@@ -127,7 +127,7 @@ lookup_answer scan_for(DIR* directory, std::string_view name, std::string& found
     if (!matched) {
         return {};
     }
-    return {listed_name_found::entry, found};
+    return {listed_name_found::entry, &found};
 }
 
 // What a sorted index answers for name.
@@ -137,7 +137,7 @@ lookup_answer answer_from_index(name_index& index, std::string_view name)
     if (!end.matched) {
         return {};
     }
-    return {listed_name_found::entry, spelling_at(index, end.offset)};
+    return {listed_name_found::entry, &spelling_at(index, end.offset)};
 }
 
 // Reads the directory into the empty index; stamp was taken before the
@@ -224,7 +224,7 @@ lookup_answer resolve_name_nocase(kept_reading& reading, std::string_view name)
     forget(reading);
     std::unique_ptr<DIR, directory_closer> directory(::opendir("."));
     if (!directory) {
-        return {listed_name_found::no_entry, {}, errno};
+        return {listed_name_found::no_entry, nullptr, errno};
     }
     // No entry's name holds a "/", so no reading could match such a name:
     // the directory is opened, so that one that cannot be is reported as it
@@ -259,7 +259,7 @@ lookup_answer resolve_name_nocase(kept_reading& reading, std::string_view name)
 // first and looking up after would give.
 lookup_answer answer_before_open(kept_reading& reading, std::string_view name)
 {
-    constexpr lookup_answer open_listed_first{listed_name_found::not_known, {}, 0};
+    constexpr lookup_answer open_listed_first{listed_name_found::not_known, nullptr, 0};
     if (!reading.directory || !kept_reading_may_answer(reading.directory_may_fold, name)) {
         return open_listed_first;
     }
@@ -276,5 +276,5 @@ lookup_answer answer_before_open(kept_reading& reading, std::string_view name)
     if (!end.matched) {
         return {};
     }
-    return {listed_name_found::entry, spelling_at(reading.index, end.offset)};
+    return {listed_name_found::entry, &spelling_at(reading.index, end.offset)};
 }

@@ -60,8 +60,9 @@ enum class listed_name_found {
 
 struct lookup_answer {
     listed_name_found found = listed_name_found::no_entry;
-    // For an entry, its name, held by the reading until its next lookup.
-    std::string_view spelling;
+    // For an entry, its name, held by the reading until its next lookup; a
+    // whole string, so that it opens as it is.
+    const std::string* spelling = nullptr;
     // The error number of a directory that cannot be opened, which finds no
     // entry, so the caller goes on as after a lookup that finds nothing.
     error_number error = 0;

@@ -85,7 +85,7 @@ struct nocase_lookup {
         error = refuse_directory(file.get());
     }
     if (error == 0) {
-        return {listed_name_found::not_known, {}, 0};
+        return {listed_name_found::not_known, nullptr, 0};
     }
     lookup_answer found = resolve_name_nocase(lookup.reading, name);
     if (found.error != 0) {
@@ -94,25 +94,10 @@ struct nocase_lookup {
     return found;
 }
 
-// Checks one entry. name is the run's own buffer for the name under which
-// the file is opened and reported, which this alone writes: the listed
-// name, then under -i (lookup not null) the spelling of the entry found.
-[[nodiscard]] entry_result verify_entry(const report_policy& policy, const nocase_lookup* lookup,
-                                        const listing_entry& entry, std::string& name)
+// The outcome for a listed file: error, the error of its open, or its
+// checksum against expected.
+[[nodiscard]] entry_result check_opened_file(const unique_fd& file, error_number error, std::uint32_t expected)
 {
-    name.assign(entry.name);
-    report_entry_start(policy, name);
-    unique_fd file;
-    error_number error = 0;
-    if (lookup == nullptr) {
-        error = open_file_readonly(name.c_str(), file);
-    } else if (lookup_answer found = try_listed_name(policy, *lookup, name, file);
-               found.found != listed_name_found::not_known) {
-        if (found.found == listed_name_found::entry) {
-            name.assign(found.spelling);
-        }
-        error = open_file_readonly(name.c_str(), file);
-    }
     std::uint32_t crc = 0;
     if (error == 0) {
         error = file_crc32(file.get(), crc);
@@ -121,14 +106,39 @@ struct nocase_lookup {
         // few return text about the directory. Its status is asked only for
         // a file that did not pass, which spares a call for every one that
         // does.
-        if ((error != 0 || crc != entry.expected_crc) && refuse_directory(file.get()) == EISDIR) {
+        if ((error != 0 || crc != expected) && refuse_directory(file.get()) == EISDIR) {
             error = EISDIR;
         }
     }
     if (error != 0) {
         return {entry_outcome::unreadable, error};
     }
-    return {crc == entry.expected_crc ? entry_outcome::matched : entry_outcome::different, 0};
+    return {crc == expected ? entry_outcome::matched : entry_outcome::different, 0};
+}
+
+// Checks and reports one entry. name is the run's own buffer for the listed
+// name, which this alone writes; under -i (lookup not null) the file may be
+// opened, and reported, under the spelling of the entry found instead.
+[[nodiscard]] entry_result verify_entry(const report_policy& policy, const nocase_lookup* lookup,
+                                        const listing_entry& entry, std::string& name)
+{
+    name.assign(entry.name);
+    report_entry_start(policy, name);
+    const std::string* opened = &name;
+    unique_fd file;
+    error_number error = 0;
+    if (lookup == nullptr) {
+        error = open_file_readonly(name.c_str(), file);
+    } else if (lookup_answer found = try_listed_name(policy, *lookup, name, file);
+               found.found != listed_name_found::not_known) {
+        if (found.found == listed_name_found::entry) {
+            opened = found.spelling;
+        }
+        error = open_file_readonly(opened->c_str(), file);
+    }
+    entry_result checked = check_opened_file(file, error, entry.expected_crc);
+    report_entry(policy, *opened, checked);
+    return checked;
 }
 
 // Verifies the entries from the listing's current position to its end, to
@@ -177,7 +187,6 @@ struct nocase_lookup {
             return result;
         case line_kind::entry: {
             entry_result checked = verify_entry(policy, lookup, entry, name);
-            report_entry(policy, name, checked);
             result.every_file_matched = result.every_file_matched && checked.outcome == entry_outcome::matched;
             break;
         }

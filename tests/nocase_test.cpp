@@ -183,7 +183,7 @@ std::string resolved(kept_reading& reading, const std::string& listed)
     lookup_answer answer = resolve_name_nocase(reading, listed);
     EXPECT_EQ(answer.error, 0) << listed;
     EXPECT_NE(answer.found, listed_name_found::not_known) << listed;
-    return answer.found == listed_name_found::entry ? std::string(answer.spelling) : listed;
+    return answer.found == listed_name_found::entry ? *answer.spelling : listed;
 }
 
 class ResolveNameNocase : public InScratchDirectory {};
@@ -263,7 +263,8 @@ TEST_F(ResolveNameNocase, AListedSpellingIsKnownAsNoEntryOnlyWhileTheDirectoryIs
         wait_until_settled(".");
         kept_reading reading;
         ASSERT_EQ(resolved(reading, "GAMMA"), "GAMMA");
-        EXPECT_EQ(answer_before_open(reading, listed).found, listed_name_found::entry) << listed << " before the change";
+        EXPECT_EQ(answer_before_open(reading, listed).found, listed_name_found::entry)
+            << listed << " before the change";
         change();
         EXPECT_EQ(answer_before_open(reading, listed).found, listed_name_found::not_known)
             << listed << " after the change";
@@ -337,7 +338,7 @@ TEST_F(ResolveNameNocase, AReadingOfADirectoryThatMayFoldLeavesSpacesAndUndersco
             EXPECT_EQ(answer.found, listed_name_found::not_known);
         } else {
             EXPECT_EQ(answer.found, listed_name_found::entry);
-            EXPECT_EQ(answer.spelling, later);
+            EXPECT_EQ(*answer.spelling, later);
         }
         EXPECT_EQ(answer_before_open(reading, "MYFILE").found, listed_name_found::no_entry) << "may fold " << may_fold;
     }
@@ -433,7 +434,7 @@ TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
                 std::string listed = "ENTRY " + std::to_string(lookup * 500) + std::string(80, 'X');
                 lookup_answer answer = resolve_name_nocase(reading, listed);
                 std::size_t calls = readdir_calls() - before;
-                std::string found(answer.spelling);
+                std::string found = answer.spelling != nullptr ? *answer.spelling : listed;
                 if (answer.error != 0 || found != name_of(lookup * 500) || (lookup > 0 && calls != one_reading)) {
                     std::fprintf(stderr, "lookup %d: found \"%s\" in %zu calls of readdir, one reading being %zu\n",
                                  lookup, found.c_str(), calls, one_reading);
