@@ -337,7 +337,7 @@ TEST_F(ResolveNameNocase, AReadingOfADirectoryThatMayFoldLeavesSpacesAndUndersco
         if (may_fold) {
             EXPECT_EQ(answer.found, listed_name_found::not_known);
         } else {
-            EXPECT_EQ(answer.found, listed_name_found::entry);
+            ASSERT_EQ(answer.found, listed_name_found::entry);
             EXPECT_EQ(*answer.spelling, later);
         }
         EXPECT_EQ(answer_before_open(reading, "MYFILE").found, listed_name_found::no_entry) << "may fold " << may_fold;
