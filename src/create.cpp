@@ -8,7 +8,9 @@
 
 #include "common.h"
 #include "crc32.h"
+#include "descriptors.h"
 #include "local_time.h"
+#include "output.h"
 #include "sfv_format.h"
 #include "terminal.h"
 
@@ -25,8 +27,6 @@ namespace {
     }
     return error;
 }
-
-} // namespace
 
 void print_listing_header()
 {
@@ -52,7 +52,7 @@ void print_listing_comments(std::span<const char* const> names)
         // A name that a listing cannot hold gets no line at all; the entry
         // pass says why. A file whose time the calendar cannot count is left
         // out like one whose status cannot be read: the block only describes.
-        if (unlistable_reason(name) != nullptr || ::stat(name, &status) != 0 ||
+        if (unlistable_reason(name) != unlistable::none || ::stat(name, &status) != 0 ||
             cached_local_time(converted, status.st_mtime, modified) != 0) {
             continue;
         }
@@ -63,6 +63,8 @@ void print_listing_comments(std::span<const char* const> names)
         write_output(line);
     }
 }
+
+} // namespace
 
 void print_entry_line(const char* name, std::uint32_t crc)
 {
@@ -80,8 +82,8 @@ int create_listing(std::span<const char* const> names)
     print_listing_comments(names);
     int result = 0;
     for (const char* name : names) {
-        if (const char* reason = unlistable_reason(name)) {
-            print_error_text(name, reason);
+        if (unlistable reason = unlistable_reason(name); reason != unlistable::none) {
+            print_error_text(name, unlistable_text(reason));
             result = 1;
             continue;
         }

@@ -9,6 +9,6 @@
 // 0 when every file was checksummed, 1 otherwise.
 [[nodiscard]] int create_listing(std::span<const char* const> names);
 
-void print_listing_header();
-void print_listing_comments(std::span<const char* const> names);
+// The entry line for name and crc on standard output, the name shown as a
+// terminal may be shown it.
 void print_entry_line(const char* name, std::uint32_t crc);

@@ -8,8 +8,8 @@
 #include <limits>
 #include <new>
 
-#include "common.h"
 #include "local_time.h"
+#include "out_of_memory.h"
 
 namespace {
 
@@ -70,9 +70,19 @@ char* put_field(char* out, std::intmax_t value, char after)
     return out;
 }
 
-} // namespace
+std::uint32_t parse_checksum_text(std::string_view text)
+{
+    std::array<char, CHECKSUM_TEXT_LENGTH + 1> terminated{};
+    std::size_t length = std::min(text.size(), CHECKSUM_TEXT_LENGTH);
+    std::copy_n(text.begin(), length, terminated.begin());
+    // strtoul works in unsigned long; keeping the low 32 bits makes a
+    // negated value wrap modulo 2^32, as "-1" giving FFFFFFFF needs.
+    return static_cast<std::uint32_t>(std::strtoul(terminated.data(), nullptr, 16));
+}
 
-int read_listing_line(std::FILE* listing, std::string& line, line_read& read)
+// The next line of listing into line, as read_listing_line reads it but
+// for the byte-order mark.
+[[nodiscard]] error_number read_raw_line(std::FILE* listing, std::string& line, line_read& read)
 {
     line.clear();
     // Byte by byte, since only that both stops at the limit and keeps NUL
@@ -114,14 +124,26 @@ int read_listing_line(std::FILE* listing, std::string& line, line_read& read)
     }
 }
 
-std::uint32_t parse_checksum_text(std::string_view text)
+} // namespace
+
+error_number read_listing_line(listing_reader& reader, listing_line& line)
 {
-    std::array<char, CHECKSUM_TEXT_LENGTH + 1> terminated{};
-    std::size_t length = std::min(text.size(), CHECKSUM_TEXT_LENGTH);
-    std::copy_n(text.begin(), length, terminated.begin());
-    // strtoul works in unsigned long; keeping the low 32 bits makes a
-    // negated value wrap modulo 2^32, as "-1" giving FFFFFFFF needs.
-    return static_cast<std::uint32_t>(std::strtoul(terminated.data(), nullptr, 16));
+    line_read read = line_read::end;
+    if (error_number error = read_raw_line(reader.stream, reader.line, read); error != 0) {
+        return error;
+    }
+    std::string_view text = reader.line;
+    if (reader.at_start && read == line_read::line && text.starts_with(BYTE_ORDER_MARK)) {
+        text.remove_prefix(BYTE_ORDER_MARK.size());
+        // The mark alone can only be the whole of the listing, with no
+        // line after it.
+        if (text.empty()) {
+            return read_listing_line(reader, line);
+        }
+    }
+    reader.at_start = false;
+    line = {read, text};
+    return 0;
 }
 
 line_kind parse_listing_line(std::string_view line, listing_entry& entry)
@@ -137,6 +159,16 @@ line_kind parse_listing_line(std::string_view line, listing_entry& entry)
     entry.name = line.substr(0, last_space);
     entry.expected_crc = parse_checksum_text(line.substr(last_space + 1));
     return line_kind::entry;
+}
+
+line_kind parse_listing_line(const listing_line& line, listing_entry& entry)
+{
+    // No listing that tallix writes holds such a line, and reading on
+    // would let a single line take any amount of memory.
+    if (line.read == line_read::too_long) {
+        return line_kind::malformed;
+    }
+    return parse_listing_line(line.text, entry);
 }
 
 std::string entry_line(std::string name, std::uint32_t crc)
@@ -172,19 +204,36 @@ void append_comment_line(std::string& line, std::intmax_t size, const std::tm& m
     line.push_back('\n');
 }
 
-const char* unlistable_reason(std::string_view name)
+unlistable unlistable_reason(std::string_view name)
 {
     if (name.find('\n') != std::string_view::npos) {
-        return "cannot be listed: it holds a line feed";
+        return unlistable::line_feed;
     }
     if (name.starts_with(';')) {
-        return "cannot be listed: a leading \";\" reads as a comment; prefix it with ./";
+        return unlistable::leading_semicolon;
     }
     if (name.starts_with('\r')) {
-        return "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./";
+        return unlistable::leading_carriage_return;
     }
     if (name.size() > MAX_LISTING_LINE - ENTRY_LINE_OVERHEAD) {
+        return unlistable::too_long;
+    }
+    return unlistable::none;
+}
+
+const char* unlistable_text(unlistable reason)
+{
+    switch (reason) {
+    case unlistable::none:
+        break;
+    case unlistable::line_feed:
+        return "cannot be listed: it holds a line feed";
+    case unlistable::leading_semicolon:
+        return "cannot be listed: a leading \";\" reads as a comment; prefix it with ./";
+    case unlistable::leading_carriage_return:
+        return "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./";
+    case unlistable::too_long:
         return "cannot be listed: its entry line would be longer than 1 MiB";
     }
-    return nullptr;
+    return "";
 }

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "captured_run.h"
-#include "common.h"
+#include "output.h"
 
 namespace {
 
