@@ -50,7 +50,7 @@ std::uint32_t crc32_update(std::uint32_t crc, const unsigned char* data, std::si
     return ~crc32_chosen_kernel().function(~crc, data, size);
 }
 
-int file_crc32(int fd, std::uint32_t& crc)
+error_number file_crc32(int fd, std::uint32_t& crc)
 {
     // Deliberately left uninitialised: read() fills what is used.
     std::array<unsigned char, READ_BLOCK_SIZE> block;
