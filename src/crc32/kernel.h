@@ -30,16 +30,17 @@ struct crc32_kernel_row {
 };
 
 // A row's function: the kernel where this build holds it, and null where it
-// does not. The build defines TALLIX_BUILDS_<NAME> as 1 for each kernel that
-// it compiles (src/crc32/CMakeLists.txt); the function of a kernel left out
-// is never named, so that nothing refers to it. The test of the definition
-// pastes its value onto TALLIX_BUILT_: a 1 makes a name that stands for a
-// first argument of TALLIX_SECOND_ARGUMENT, which shifts the function into
-// second place, where null stood.
+// does not, without naming a kernel left out, so that nothing refers to it.
+// The build defines TALLIX_BUILDS_<NAME> as 1 for each kernel that it
+// compiles (src/crc32/CMakeLists.txt). The test pastes the definition's
+// value onto TALLIX_BUILT_: TALLIX_BUILT_1 is a comma, which moves the
+// function into the second argument of TALLIX_SECOND_ARGUMENT, where null
+// stands otherwise. The macro in between takes any number of arguments, as
+// cppcheck's preprocessor counts them after that comma.
 #define TALLIX_IF_BUILT(NAME, function) TALLIX_IF_BUILT_EXPANDED(TALLIX_BUILDS_##NAME, function)
 #define TALLIX_IF_BUILT_EXPANDED(defined_as, function) TALLIX_IF_BUILT_PASTED(defined_as, function)
-#define TALLIX_IF_BUILT_PASTED(value, function) TALLIX_IF_BUILT_SHIFTED(TALLIX_BUILT_##value, function)
-#define TALLIX_IF_BUILT_SHIFTED(built, function) TALLIX_SECOND_ARGUMENT(built function, nullptr, )
+#define TALLIX_IF_BUILT_PASTED(value, function) TALLIX_IF_BUILT_SHIFTED(TALLIX_BUILT_##value function, nullptr, )
+#define TALLIX_IF_BUILT_SHIFTED(...) TALLIX_SECOND_ARGUMENT(__VA_ARGS__)
 #define TALLIX_BUILT_1 ,
 #define TALLIX_SECOND_ARGUMENT(first, second, ...) second
 
