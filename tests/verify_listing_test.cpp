@@ -11,29 +11,23 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "captured_run.h"
-#include "common.h"
 #include "counted_opens.h"
 #include "directory_entries.h"
 #include "failing_allocation.h"
 #include "failing_readdir.h"
 #include "fatal_cases.h"
 #include "kept_readings.h"
+#include "out_of_memory.h"
 #include "report_text.h"
 #include "scratch_dir.h"
 #include "settled_directory.h"
 
 namespace {
-
-void write_file(const std::string& name, const std::string& content)
-{
-    std::ofstream(name, std::ios::binary) << content;
-}
 
 std::size_t open_descriptors()
 {
@@ -80,7 +74,7 @@ TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
         GTEST_SKIP() << why_not;
     }
     ::mkdir("empty", 0755);
-    write_file("missing.sfv", "Missing 00000000\n");
+    scratch_.write("missing.sfv", "Missing 00000000\n");
     wait_until_settled("empty");
     child_outcome outcome =
         run_in_child([] { return verify_listing("missing.sfv", "empty", true, policy_for_quiet_level(1)); },
@@ -103,20 +97,20 @@ TEST_F(VerifyListing, IgnoreCaseOpensTheListedSpellingWhereItIsAnEntry)
         GTEST_SKIP() << why_not;
     }
     ::mkdir("files", 0755);
-    write_file("files/other", "");
+    scratch_.write("files/other", "");
     // Listed: the spelling that comes first in directory order, so that a
     // lookup would end with the other one.
-    auto make_variants = [](const std::string& lower, const std::string& upper) {
-        write_file("files/" + lower, "x");
-        write_file("files/" + upper, "x");
+    auto make_variants = [this](const std::string& lower, const std::string& upper) {
+        scratch_.write("files/" + lower, "x");
+        scratch_.write("files/" + upper, "x");
         std::vector<std::string> order = directory_entries("files");
         auto at = [&order](const std::string& name) { return std::find(order.begin(), order.end(), name); };
         std::string listed = at(lower) < at(upper) ? lower : upper;
-        write_file("files/" + listed, "");
+        scratch_.write("files/" + listed, "");
         return listed;
     };
     std::string early = make_variants("early.txt", "EARLY.TXT");
-    write_file("kept.sfv", "OTHER 00000000\n" + early + " 00000000\n");
+    scratch_.write("kept.sfv", "OTHER 00000000\n" + early + " 00000000\n");
     wait_until_settled("files");
     for (int run = 0; run < 2; ++run) {
         captured_stream err(stderr);
@@ -126,7 +120,7 @@ TEST_F(VerifyListing, IgnoreCaseOpensTheListedSpellingWhereItIsAnEntry)
         std::filesystem::current_path(path_);
     }
     std::string late = make_variants("late.txt", "LATE.TXT");
-    write_file("late.sfv", "OTHER 00000000\n" + late + " 00000000\n" + early + " 00000000\n");
+    scratch_.write("late.sfv", "OTHER 00000000\n" + late + " 00000000\n" + early + " 00000000\n");
     captured_stream err(stderr);
     EXPECT_EQ(verify_listing("late.sfv", "files", true, policy_for_quiet_level(1)), 0);
     EXPECT_EQ(err.text(), "");
@@ -145,9 +139,9 @@ TEST_F(VerifyListing, IgnoreCaseAnswersEachListingFromItsOwnDirectory)
     const std::pair<std::string, std::string> directories[] = {{"one", "one/Data.txt"}, {"two", "two/DATA.TXT"}};
     for (const auto& [directory, file] : directories) {
         ::mkdir(directory.c_str(), 0755);
-        write_file(file, "");
+        scratch_.write(file, "");
     }
-    write_file("data.sfv", "data.txt 00000000\ndata.TXT 00000000\n");
+    scratch_.write("data.sfv", "data.txt 00000000\ndata.TXT 00000000\n");
     for (const auto& [directory, file] : directories) {
         wait_until_settled(directory);
     }
@@ -172,9 +166,9 @@ TEST_F(VerifyListing, IgnoreCaseInASettledDirectoryOpensNoListedNameThatIsNoEntr
     }
     ::mkdir("files", 0755);
     for (const char* name : {"alpha.txt", "beta.txt", "Gamma.txt"}) {
-        write_file(std::string("files/") + name, "");
+        scratch_.write(std::string("files/") + name, "");
     }
-    write_file("case.sfv", "ALPHA.TXT 00000000\nBETA.TXT 00000000\nMISSING 00000000\ngamma.TXT 00000000\n");
+    scratch_.write("case.sfv", "ALPHA.TXT 00000000\nBETA.TXT 00000000\nMISSING 00000000\ngamma.TXT 00000000\n");
     wait_until_settled("files");
     struct watched {
         std::string path;
@@ -200,6 +194,53 @@ TEST_F(VerifyListing, IgnoreCaseInASettledDirectoryOpensNoListedNameThatIsNoEntr
     }
 }
 
+// A listed spelling that is no entry is not tried as listed either where
+// the settled directory holds several case variants of it: the one that a
+// lookup ends with, the last in directory order, is opened at once, and no
+// other.
+TEST_F(VerifyListing, IgnoreCaseOpensNoListedNameThatIsNoEntryAmongCaseVariants)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    ::mkdir("files", 0755);
+    scratch_.write("files/other", "");
+    const std::pair<std::string, std::vector<std::string>> listed_variants[] = {
+        {"two.txt", {"Two.txt", "TWO.TXT"}},
+        {"three.txt", {"Three.txt", "THREE.TXT", "three.TXT"}},
+    };
+    std::string listing = "OTHER 00000000\n";
+    for (const auto& [listed, variants] : listed_variants) {
+        for (const std::string& variant : variants) {
+            scratch_.write("files/" + variant, "");
+        }
+        listing += listed + " 00000000\n";
+    }
+    scratch_.write("variants.sfv", listing);
+    wait_until_settled("files");
+    std::vector<std::string> order = directory_entries("files");
+    std::vector<std::string> watched_paths;
+    for (const auto& [listed, variants] : listed_variants) {
+        watched_paths.push_back(listed);
+        watched_paths.insert(watched_paths.end(), variants.begin(), variants.end());
+    }
+    watch_opens_of(watched_paths);
+    captured_stream err(stderr);
+    EXPECT_EQ(verify_listing("variants.sfv", "files", true, policy_for_quiet_level(1)), 0);
+    EXPECT_EQ(err.text(), "");
+    for (const auto& [listed, variants] : listed_variants) {
+        open_counts listed_opens = watched_opens(listed);
+        EXPECT_EQ(listed_opens.succeeded + listed_opens.failed, 0U) << "opens of " << listed;
+        auto last = std::find_first_of(order.rbegin(), order.rend(), variants.begin(), variants.end());
+        for (const std::string& variant : variants) {
+            open_counts counts = watched_opens(variant);
+            EXPECT_EQ(counts.succeeded, variant == *last ? 1U : 0U) << "opens of " << variant << " for " << listed;
+            EXPECT_EQ(counts.failed, 0U) << "failed opens of " << variant;
+        }
+    }
+}
+
 // Two recoveries in one run, as a cap on memory makes them: the -i index
 // finds no memory and is given up, then a line of the listing finds none,
 // which ends the run as a listing that cannot be read. The second needs a
@@ -213,9 +254,9 @@ TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
     }
     ::mkdir("many", 0755);
     for (int number = 0; number < 2000; ++number) {
-        write_file("many/entry_" + std::to_string(number) + std::string(80, 'x'), "");
+        scratch_.write("many/entry_" + std::to_string(number) + std::string(80, 'x'), "");
     }
-    write_file("two.sfv", "MISSING 00000000\n" + std::string(100'000, 'a') + " 00000000\n");
+    scratch_.write("two.sfv", "MISSING 00000000\n" + std::string(100'000, 'a') + " 00000000\n");
     wait_until_settled("many");
     child_outcome outcome = run_in_child(
         [] {
