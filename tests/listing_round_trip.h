@@ -16,7 +16,8 @@
 // writes, a comment comes first, so the entry is never the listing's start.
 inline bool entry_line_reads_back(std::string_view name, std::uint32_t crc)
 {
-    std::string line = ";\n" + entry_line(std::string(name), crc);
+    std::string line = ";\n";
+    append_entry_line(line, name, crc);
     std::FILE* listing = ::fmemopen(line.data(), line.size(), "r");
     if (listing == nullptr) {
         throw std::runtime_error("fmemopen failed");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -222,6 +223,27 @@ TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
     EXPECT_EXIT(read_capped(), ::testing::ExitedWithCode(0), "");
 }
 
+// The checksum is read as strtoul reads its first eight characters in base
+// 16, kept to 32 bits: texts drawn from the bytes that change how strtoul
+// reads (white space, signs, "0x", digits of both cases, bytes just past
+// them), up to ten bytes, each after the last space of a line.
+TEST(ListingLine, ChecksumTextReadsAsStrtoulReadsIt)
+{
+    std::mt19937 generator(20270103);
+    const std::string alphabet = "\t\n\v\f\r+-0xX19afAFgG/:@`\x80";
+    for (int round = 0; round < 100'000; ++round) {
+        std::string text(generator() % 11, '\0');
+        for (char& byte : text) {
+            byte = alphabet[generator() % alphabet.size()];
+        }
+        std::string first_eight = text.substr(0, 8);
+        auto expected = static_cast<std::uint32_t>(std::strtoul(first_eight.c_str(), nullptr, 16));
+        listing_entry entry;
+        ASSERT_EQ(parse_listing_line("a.bin " + text, entry), line_kind::entry) << ::testing::PrintToString(text);
+        ASSERT_EQ(entry.expected_crc, expected) << ::testing::PrintToString(text);
+    }
+}
+
 // printf's forms of the lines, which the writers replace.
 std::string printf_entry_line(const std::string& name, std::uint32_t crc)
 {
@@ -249,13 +271,21 @@ std::string written_comment_line(std::intmax_t size, const std::tm& modified, st
     return line.substr(5);
 }
 
+// An entry line as the writer appends it to what a line already holds.
+std::string written_entry_line(std::string_view name, std::uint32_t crc)
+{
+    std::string line = "kept ";
+    append_entry_line(line, name, crc);
+    return line.substr(5);
+}
+
 TEST(EntryLine, NameSpaceAndEightUpperCaseDigits)
 {
-    EXPECT_EQ(entry_line("nine.txt", 0xCBF43926), "nine.txt CBF43926\n");
-    EXPECT_EQ(entry_line("", 0), " 00000000\n");
-    EXPECT_EQ(entry_line("a b ", 0xABC), "a b  00000ABC\n");
+    EXPECT_EQ(written_entry_line("nine.txt", 0xCBF43926), "nine.txt CBF43926\n");
+    EXPECT_EQ(written_entry_line("", 0), " 00000000\n");
+    EXPECT_EQ(written_entry_line("a b ", 0xABC), "a b  00000ABC\n");
     for (std::uint32_t crc : {0x0U, 0x1U, 0xFU, 0x10U, 0xA0U, 0x9ABCDEF0U, 0x7FFFFFFFU, 0x80000000U, 0xFFFFFFFFU}) {
-        EXPECT_EQ(entry_line("x", crc), printf_entry_line("x", crc)) << crc;
+        EXPECT_EQ(written_entry_line("x", crc), printf_entry_line("x", crc)) << crc;
     }
 }
 
