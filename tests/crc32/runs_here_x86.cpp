@@ -9,9 +9,8 @@
 std::optional<bool> runs_here(const std::string& kernel)
 {
     if (kernel == "vpclmulqdq_avx512") {
-        return cpuinfo_lists("flags",
-                             {"sse2", "pni", "ssse3", "sse4_1", "pclmulqdq", "avx", "avx2", "avx512f", "avx512vl",
-                              "vpclmulqdq"});
+        return cpuinfo_lists("flags", {"sse2", "pni", "ssse3", "sse4_1", "pclmulqdq", "avx", "avx2", "avx512f",
+                                       "avx512vl", "vpclmulqdq"});
     }
     if (kernel == "vpclmulqdq_avx2") {
         return cpuinfo_lists("flags", {"sse2", "pni", "ssse3", "sse4_1", "pclmulqdq", "avx", "avx2", "vpclmulqdq"});

@@ -94,10 +94,8 @@ struct zmm_ops : split_folding<64> {
         if (blocks > 2) {
             tail = xmm_ops::fold(xmm_ops::load(data), xmm_ops::broadcast(FOLD_BY_BITS<320>), tail);
         }
-        const __m128i s96 = _mm_ternarylogic_epi64(quarter<0>(carried), quarter<1>(carried),
-                                                   _mm_ternarylogic_epi64(quarter<2>(carried), quarter<3>(carried),
-                                                                          tail, 0x96),
-                                                   0x96);
+        const __m128i later = _mm_ternarylogic_epi64(quarter<2>(carried), quarter<3>(carried), tail, 0x96);
+        const __m128i s96 = _mm_ternarylogic_epi64(quarter<0>(carried), quarter<1>(carried), later, 0x96);
         return xmm_ops::reduce_96(s96);
     }
 };
