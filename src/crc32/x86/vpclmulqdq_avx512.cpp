@@ -18,9 +18,9 @@ struct whole_reduction_multipliers {
 constexpr whole_reduction_multipliers make_whole_reduction_multipliers()
 {
     whole_reduction_multipliers table{};
-    for (unsigned blocks = 0; blocks < 4; ++blocks) {
-        for (unsigned lane = 0; lane < 4; ++lane) {
-            const unsigned bits = (3 - lane + blocks) * 128 + 64;
+    for (std::size_t blocks = 0; blocks < 4; ++blocks) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            const auto bits = static_cast<unsigned>((3 - lane + blocks) * 128 + 64);
             table.by_blocks[blocks][2 * lane] = x_pow_mod_p(bits + 31);
             table.by_blocks[blocks][2 * lane + 1] = x_pow_mod_p(bits - 33);
         }
