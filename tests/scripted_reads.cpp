@@ -1,0 +1,61 @@
+#include "scripted_reads.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+read_script script;
+std::size_t bytes_read = 0;
+
+// The most that the next read may take of count, or 0 where it must fail.
+std::size_t allowed(std::size_t count)
+{
+    for (std::size_t cut : script.cuts) {
+        if (cut > bytes_read) {
+            count = std::min(count, cut - bytes_read);
+        }
+    }
+    if (script.fail_at) {
+        count = std::min(count, *script.fail_at - std::min(bytes_read, *script.fail_at));
+    }
+    return count;
+}
+
+} // namespace
+
+void script_reads(const read_script& next)
+{
+    script = next;
+    bytes_read = 0;
+}
+
+std::size_t scripted_bytes_read()
+{
+    return bytes_read;
+}
+
+// The names are the linker's: --wrap=read turns each call of read into one
+// of __wrap_read, and __real_read into the C library's.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
+extern "C" ssize_t __real_read(int fd, void* buffer, std::size_t count);
+
+extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t count)
+{
+    if (fd != script.fd || fd < 0 || count == 0) {
+        return __real_read(fd, buffer, count);
+    }
+    std::size_t most = allowed(count);
+    if (most == 0) {
+        errno = script.error;
+        return -1;
+    }
+    ssize_t got = __real_read(fd, buffer, most);
+    if (got > 0) {
+        bytes_read += static_cast<std::size_t>(got);
+    }
+    return got;
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
