@@ -143,30 +143,54 @@ listing_line take_line(listing_reader& reader, line_read read, std::size_t lengt
     return {read, text};
 }
 
+// Takes the next line when its line feed is among the pending bytes. The
+// cap counts a line without its ending, so that a listing reads the same
+// with Windows line endings: a line feed may stand at most one byte past
+// the cap, right after a carriage return there, which the caller sees to.
+[[nodiscard]] bool take_line_with_feed(listing_reader& reader, listing_line& line)
+{
+    const char* pending = reader.data.get() + reader.begin;
+    std::size_t searched = std::min(reader.end - reader.begin, MAX_LISTING_LINE + 1);
+    if (reader.scanned < searched) {
+        const void* feed = std::memchr(pending + reader.scanned, '\n', searched - reader.scanned);
+        if (feed != nullptr) {
+            line = take_line(reader, line_read::line,
+                             static_cast<std::size_t>(static_cast<const char*>(feed) - pending) + 1);
+            return true;
+        }
+        reader.scanned = searched;
+    }
+    return false;
+}
+
+// Decides a line with more pending bytes than the cap and no line feed
+// within it: a line when a carriage return and a line feed follow the cap,
+// otherwise too long. False while the byte after a carriage return there
+// has yet to come.
+[[nodiscard]] bool settle_line_past_cap(listing_reader& reader, listing_line& line)
+{
+    const char* pending = reader.data.get() + reader.begin;
+    bool carriage_return = pending[MAX_LISTING_LINE] == '\r';
+    if (carriage_return && reader.end - reader.begin == MAX_LISTING_LINE + 1) {
+        return false;
+    }
+    line = carriage_return && pending[MAX_LISTING_LINE + 1] == '\n'
+               ? take_line(reader, line_read::line, LONGEST_HELD_LINE)
+               : listing_line{line_read::too_long, {}};
+    return true;
+}
+
 // The next line of the listing, as read_listing_line reads it but for the
 // byte-order mark.
 [[nodiscard]] error_number read_raw_line(listing_reader& reader, listing_line& line)
 {
     for (;;) {
-        const char* pending = reader.data.get() + reader.begin;
-        std::size_t length = reader.end - reader.begin;
-        // The cap counts a line without its ending, so that a listing reads
-        // the same with Windows line endings: a line feed may stand at most
-        // one byte past the cap, right after a carriage return there.
-        std::size_t searched = std::min(length, MAX_LISTING_LINE + 1);
-        if (reader.scanned < searched) {
-            const void* feed = std::memchr(pending + reader.scanned, '\n', searched - reader.scanned);
-            if (feed != nullptr) {
-                line = take_line(reader, line_read::line, static_cast<const char*>(feed) - pending + 1);
-                return 0;
-            }
-            reader.scanned = searched;
+        if (take_line_with_feed(reader, line)) {
+            return 0;
         }
+        std::size_t length = reader.end - reader.begin;
         bool past_cap = length > MAX_LISTING_LINE;
-        if (past_cap && (pending[MAX_LISTING_LINE] != '\r' || length > MAX_LISTING_LINE + 1)) {
-            bool ends_at_cap = pending[MAX_LISTING_LINE] == '\r' && pending[MAX_LISTING_LINE + 1] == '\n';
-            line = ends_at_cap ? take_line(reader, line_read::line, LONGEST_HELD_LINE)
-                               : listing_line{line_read::too_long, {}};
+        if (past_cap && settle_line_past_cap(reader, line)) {
             return 0;
         }
         if (reader.at_end) {

@@ -7,28 +7,28 @@
 
 namespace {
 
-read_script script;
+read_script current;
 std::size_t bytes_read = 0;
 
 // The most that the next read may take of count, or 0 where it must fail.
 std::size_t allowed(std::size_t count)
 {
-    for (std::size_t cut : script.cuts) {
+    for (std::size_t cut : current.cuts) {
         if (cut > bytes_read) {
             count = std::min(count, cut - bytes_read);
         }
     }
-    if (script.fail_at) {
-        count = std::min(count, *script.fail_at - std::min(bytes_read, *script.fail_at));
+    if (current.fail_at) {
+        count = std::min(count, *current.fail_at - std::min(bytes_read, *current.fail_at));
     }
     return count;
 }
 
 } // namespace
 
-void script_reads(const read_script& next)
+void script_reads(const read_script& script)
 {
-    script = next;
+    current = script;
     bytes_read = 0;
 }
 
@@ -44,12 +44,12 @@ extern "C" ssize_t __real_read(int fd, void* buffer, std::size_t count);
 
 extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t count)
 {
-    if (fd != script.fd || fd < 0 || count == 0) {
+    if (fd != current.fd || fd < 0 || count == 0) {
         return __real_read(fd, buffer, count);
     }
     std::size_t most = allowed(count);
     if (most == 0) {
-        errno = script.error;
+        errno = current.error;
         return -1;
     }
     ssize_t got = __real_read(fd, buffer, most);

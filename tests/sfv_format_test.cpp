@@ -275,6 +275,7 @@ TEST(ListingReader, GivesTheLinesOfAnyPiecesBackWhole)
         }
         steps.push_back({line_read::end, ""});
         std::vector<std::size_t> cuts;
+        cuts.reserve(200);
         for (int count = 0; count < 200; ++count) {
             cuts.push_back(generator() % content.size());
         }
