@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "common.h"
 #include "crc32.h"
@@ -40,12 +41,10 @@ void print_listing_header()
     print_output("; Written by %s - %s\n", AUTHOR_CREDIT, WEB_ADDRESS);
 }
 
-void print_listing_comments(std::span<const char* const> names)
+void print_listing_comments(line_storage& storage, std::span<const char* const> names)
 {
     print_output(";\n");
     local_time_cache converted;
-    // One line's storage for every line, which keeps its capacity.
-    std::string line;
     for (const char* name : names) {
         struct stat status {};
         std::tm modified{};
@@ -56,19 +55,22 @@ void print_listing_comments(std::span<const char* const> names)
             cached_local_time(converted, status.st_mtime, modified) != 0) {
             continue;
         }
-        line.clear();
+        storage.line.clear();
         // Sizes of 2 GiB and more are written in full; the field widens for
         // sizes of more than 13 digits.
-        append_comment_line(line, static_cast<std::intmax_t>(status.st_size), modified, shown_name(stdout, name));
-        write_output(line);
+        append_comment_line(storage.line, static_cast<std::intmax_t>(status.st_size), modified,
+                            name_as_shown(stdout, name, storage.shown));
+        write_output(storage.line);
     }
 }
 
 } // namespace
 
-void print_entry_line(const char* name, std::uint32_t crc)
+void print_entry_line(line_storage& storage, const char* name, std::uint32_t crc)
 {
-    write_output(entry_line(shown_name(stdout, name), crc));
+    storage.line.clear();
+    append_entry_line(storage.line, name_as_shown(stdout, name, storage.shown), crc);
+    write_output(storage.line);
 }
 
 // The header's time is taken before any file is looked at, and every file's
@@ -79,7 +81,8 @@ void print_entry_line(const char* name, std::uint32_t crc)
 int create_listing(std::span<const char* const> names)
 {
     print_listing_header();
-    print_listing_comments(names);
+    line_storage storage;
+    print_listing_comments(storage, names);
     int result = 0;
     for (const char* name : names) {
         if (unlistable reason = unlistable_reason(name); reason != unlistable::none) {
@@ -93,7 +96,7 @@ int create_listing(std::span<const char* const> names)
             result = 1;
             continue;
         }
-        print_entry_line(name, crc);
+        print_entry_line(storage, name, crc);
     }
     return result;
 }

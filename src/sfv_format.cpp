@@ -60,19 +60,59 @@ char* put_decimal(char* out, std::intmax_t value, std::size_t width, char fill)
     return std::copy(digits.data(), end, out);
 }
 
-// A two-digit field of the time or date and the character after it.
-char* put_field(char* out, std::intmax_t value, char after)
+// A field of the time or date, at least two digits, beyond two digits or
+// below zero, and the character after it.
+[[gnu::noinline]] char* put_wide_field(char* out, std::intmax_t value, char after)
 {
-    // Hours, minutes, seconds, months and days always take this way; only
-    // years take the general one.
-    if (value >= 0 && value < 100) {
-        *out++ = static_cast<char>('0' + value / 10);
-        *out++ = static_cast<char>('0' + value % 10);
+    // The years 100 to 9999 without the general way's copying; others are
+    // printf's corner cases.
+    if (value >= 100 && value < 10000) {
+        auto digits = static_cast<unsigned>(value);
+        if (digits >= 1000) {
+            *out++ = static_cast<char>('0' + digits / 1000);
+        }
+        *out++ = static_cast<char>('0' + digits / 100 % 10);
+        *out++ = static_cast<char>('0' + digits / 10 % 10);
+        *out++ = static_cast<char>('0' + digits % 10);
     } else {
         out = put_decimal(out, value, 2, '0');
     }
     *out++ = after;
     return out;
+}
+
+// A field of the time or date, at least two digits, and the character after
+// it. Hours, minutes, seconds, months and days always take the short way,
+// which is kept small enough to be inlined at each of their five places.
+char* put_field(char* out, std::intmax_t value, char after)
+{
+    if (value >= 0 && value < 100) {
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        out[2] = after;
+        return out + 3;
+    }
+    return put_wide_field(out, value, after);
+}
+
+// The size field of a comment line, as "%13jd" writes it.
+char* put_size(char* out, std::intmax_t size)
+{
+    // Every size below 10^13 fills the field exactly: its digits are
+    // written from the field's end, with spaces before them.
+    constexpr std::intmax_t FIELD_LIMIT = 10'000'000'000'000;
+    if (size < 0 || size >= FIELD_LIMIT) {
+        return put_decimal(out, size, COMMENT_SIZE_WIDTH, ' ');
+    }
+    char* end = out + COMMENT_SIZE_WIDTH;
+    std::fill(out, end, ' ');
+    auto rest = static_cast<std::uintmax_t>(size);
+    char* digit = end;
+    do {
+        *--digit = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    return end;
 }
 
 std::uint32_t parse_checksum_text(std::string_view text)
@@ -213,6 +253,17 @@ listing_line take_line(listing_reader& reader, line_read read, std::size_t lengt
     }
 }
 
+// Appends a line of head_length bytes of head and then tail, put together
+// in place: a line is written for every file, and each append to a string
+// checks its capacity.
+void append_line(std::string& line, const char* head, std::size_t head_length, std::string_view tail)
+{
+    std::size_t start = line.size();
+    line.resize(start + head_length + tail.size());
+    char* out = std::copy_n(head, head_length, line.data() + start);
+    std::copy(tail.begin(), tail.end(), out);
+}
+
 } // namespace
 
 error_number read_listing_line(listing_reader& reader, listing_line& line)
@@ -259,26 +310,23 @@ line_kind parse_listing_line(const listing_line& line, listing_entry& entry)
     return parse_listing_line(line.text, entry);
 }
 
-std::string entry_line(std::string name, std::uint32_t crc)
+void append_entry_line(std::string& line, std::string_view name, std::uint32_t crc)
 {
-    std::array<char, ENTRY_LINE_OVERHEAD + 1> end{};
+    std::array<char, ENTRY_LINE_OVERHEAD + 1> end; // every byte written below
     end.front() = ' ';
     for (std::size_t digit = 0; digit < CHECKSUM_TEXT_LENGTH; ++digit) {
         end[1 + digit] = "0123456789ABCDEF"[(crc >> (4 * (CHECKSUM_TEXT_LENGTH - 1 - digit))) & 0xF];
     }
     end.back() = '\n';
-    name.append(end.data(), end.size());
-    return name;
+    append_line(line, name.data(), name.size(), std::string_view(end.data(), end.size()));
 }
 
 void append_comment_line(std::string& line, std::intmax_t size, const std::tm& modified, std::string_view name)
 {
-    // Put together in place and appended at once: a line is written for
-    // every file, and each append to a string checks its capacity.
-    std::array<char, COMMENT_PREFIX_MAX> prefix{};
+    std::array<char, COMMENT_PREFIX_MAX> prefix; // written up to out below
     char* out = prefix.data();
     *out++ = ';';
-    out = put_decimal(out, size, COMMENT_SIZE_WIDTH, ' ');
+    out = put_size(out, size);
     *out++ = ' ';
     *out++ = ' ';
     out = put_field(out, modified.tm_hour, ':');
@@ -287,8 +335,7 @@ void append_comment_line(std::string& line, std::intmax_t size, const std::tm& m
     out = put_field(out, calendar_year(modified), '-');
     out = put_field(out, std::intmax_t{modified.tm_mon} + 1, '-');
     out = put_field(out, modified.tm_mday, ' ');
-    line.append(prefix.data(), out);
-    line.append(name);
+    append_line(line, prefix.data(), static_cast<std::size_t>(out - prefix.data()), name);
     line.push_back('\n');
 }
 

@@ -94,10 +94,9 @@ struct listing_entry {
 // parsed as its text is.
 [[nodiscard]] line_kind parse_listing_line(const listing_line& line, listing_entry& entry);
 
-// The entry line for name: the name, one space, the checksum as eight
-// upper-case hexadecimal digits and a line feed. Written on the end of
-// name, so that the name's own storage holds the line.
-[[nodiscard]] std::string entry_line(std::string name, std::uint32_t crc);
+// Appends to line the entry line for name: the name, one space, the
+// checksum as eight upper-case hexadecimal digits and a line feed.
+void append_entry_line(std::string& line, std::string_view name, std::uint32_t crc);
 
 // Appends to line the comment line that describes a file: ";", its size
 // right-aligned in 13 columns (wider when it has more digits), two spaces,

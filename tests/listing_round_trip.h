@@ -16,7 +16,9 @@
 // writes, a comment comes first, so the entry is never the listing's start.
 inline bool entry_line_reads_back(std::string_view name, std::uint32_t crc)
 {
-    unique_fd listing = memory_file(";\n" + entry_line(std::string(name), crc));
+    std::string line = ";\n";
+    append_entry_line(line, name, crc);
+    unique_fd listing = memory_file(line);
     listing_reader reader(listing.get());
     listing_line comment;
     listing_entry skipped;

@@ -405,13 +405,21 @@ std::string written_comment_line(std::intmax_t size, const std::tm& modified, st
     return line.substr(5);
 }
 
+// An entry line as the writer appends it to what a line already holds.
+std::string written_entry_line(std::string_view name, std::uint32_t crc)
+{
+    std::string line = "kept ";
+    append_entry_line(line, name, crc);
+    return line.substr(5);
+}
+
 TEST(EntryLine, NameSpaceAndEightUpperCaseDigits)
 {
-    EXPECT_EQ(entry_line("nine.txt", 0xCBF43926), "nine.txt CBF43926\n");
-    EXPECT_EQ(entry_line("", 0), " 00000000\n");
-    EXPECT_EQ(entry_line("a b ", 0xABC), "a b  00000ABC\n");
+    EXPECT_EQ(written_entry_line("nine.txt", 0xCBF43926), "nine.txt CBF43926\n");
+    EXPECT_EQ(written_entry_line("", 0), " 00000000\n");
+    EXPECT_EQ(written_entry_line("a b ", 0xABC), "a b  00000ABC\n");
     for (std::uint32_t crc : {0x0U, 0x1U, 0xFU, 0x10U, 0xA0U, 0x9ABCDEF0U, 0x7FFFFFFFU, 0x80000000U, 0xFFFFFFFFU}) {
-        EXPECT_EQ(entry_line("x", crc), printf_entry_line("x", crc)) << crc;
+        EXPECT_EQ(written_entry_line("x", crc), printf_entry_line("x", crc)) << crc;
     }
 }
 
