@@ -6,7 +6,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -115,14 +114,56 @@ char* put_size(char* out, std::intmax_t size)
     return end;
 }
 
+// The white space that strtoul skips in the C locale, which tallix never
+// leaves.
+bool is_c_space(char byte)
+{
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// The value of a hexadecimal digit, or -1 for any other byte.
+int hex_digit_value(char byte)
+{
+    if (byte >= '0' && byte <= '9') {
+        return byte - '0';
+    }
+    if (byte >= 'a' && byte <= 'f') {
+        return byte - 'a' + 10;
+    }
+    if (byte >= 'A' && byte <= 'F') {
+        return byte - 'A' + 10;
+    }
+    return -1;
+}
+
+// As strtoul(text, nullptr, 16) reads at most the first eight characters,
+// kept to the low 32 bits, written out since it runs once for every entry:
+// eight characters hold no value that overflows, and a negated one wraps
+// modulo 2^32, as "-1" giving FFFFFFFF needs.
 std::uint32_t parse_checksum_text(std::string_view text)
 {
-    std::array<char, CHECKSUM_TEXT_LENGTH + 1> terminated{};
-    std::size_t length = std::min(text.size(), CHECKSUM_TEXT_LENGTH);
-    std::copy_n(text.begin(), length, terminated.begin());
-    // strtoul works in unsigned long; keeping the low 32 bits makes a
-    // negated value wrap modulo 2^32, as "-1" giving FFFFFFFF needs.
-    return static_cast<std::uint32_t>(std::strtoul(terminated.data(), nullptr, 16));
+    text = text.substr(0, std::min(text.size(), CHECKSUM_TEXT_LENGTH));
+    std::size_t at = 0;
+    while (at < text.size() && is_c_space(text[at])) {
+        ++at;
+    }
+    bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+        ++at;
+    }
+    // "0x" with no digit after it reads as the 0 before the x.
+    if (text.size() - at >= 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+        at += 2;
+    }
+    std::uint32_t value = 0;
+    for (; at < text.size(); ++at) {
+        int digit = hex_digit_value(text[at]);
+        if (digit < 0) {
+            break;
+        }
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return negative ? 0 - value : value;
 }
 
 // The most of a line that the reader ever holds: a line at the cap, a

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -376,6 +377,27 @@ TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
         ::_exit(read_listing_line(reader, line) == ENOMEM ? 0 : 1);
     };
     EXPECT_EXIT(read_capped(), ::testing::ExitedWithCode(0), "");
+}
+
+// The checksum is read as strtoul reads its first eight characters in base
+// 16, kept to 32 bits: texts drawn from the bytes that change how strtoul
+// reads (white space, signs, "0x", digits of both cases, bytes just past
+// them), up to ten bytes, each after the last space of a line.
+TEST(ListingLine, ChecksumTextReadsAsStrtoulReadsIt)
+{
+    std::mt19937 generator(20270103);
+    const std::string alphabet = "\t\n\v\f\r+-0xX19afAFgG/:@`\x80";
+    for (int round = 0; round < 100'000; ++round) {
+        std::string text(generator() % 11, '\0');
+        for (char& byte : text) {
+            byte = alphabet[generator() % alphabet.size()];
+        }
+        std::string first_eight = text.substr(0, 8);
+        auto expected = static_cast<std::uint32_t>(std::strtoul(first_eight.c_str(), nullptr, 16));
+        listing_entry entry;
+        ASSERT_EQ(parse_listing_line("a.bin " + text, entry), line_kind::entry) << ::testing::PrintToString(text);
+        ASSERT_EQ(entry.expected_crc, expected) << ::testing::PrintToString(text);
+    }
 }
 
 // printf's forms of the lines, which the writers replace.
