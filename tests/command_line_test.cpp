@@ -186,6 +186,7 @@ std::optional<std::size_t> least_cap_for(const std::vector<std::string>& argumen
 enum class capped_outcome {
     whole,         // status 0 and the whole output
     out_of_memory, // status 1, an error line that memory ran out, and the output as far as it got
+    not_started,   // the dynamic loader's failure, before tallix's first instruction
     wrong,         // anything else: a signal, an abort, output cut short without a word
 };
 
@@ -193,6 +194,14 @@ capped_outcome judge_capped_run(const run_result& result, const run_result& whol
 {
     if (result.status == 0 && result.out == whole.out && result.err == whole.err) {
         return capped_outcome::whole;
+    }
+    // The kernel places the top of the stack at a random offset, so the
+    // arguments and the environment take one page more in some runs than in
+    // others, and at the least cap the loader may fail where it did not
+    // before: with its own message and status 127, a status that tallix
+    // never exits with.
+    if (result.status == 127) {
+        return capped_outcome::not_started;
     }
     std::optional<std::string> err_before = before_out_of_memory_lines(result.err);
     // A listing line that cannot be stored is a listing that cannot be read
@@ -255,6 +264,8 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
             case capped_outcome::out_of_memory:
                 ++failed;
                 break;
+            case capped_outcome::not_started:
+                break;
             case capped_outcome::wrong:
                 wrong = true;
                 ADD_FAILURE() << shown << " " << shown_capped_run(result, cap, *least);
@@ -304,7 +315,7 @@ TEST(CommandLine, EveryCapOnMemoryWithManyOperandsGivesTheWholeOutputOrAnErrorLi
             EXPECT_GT(failed, 0) << "the least cap gave the whole output";
             return;
         }
-        ++failed;
+        failed += outcome == capped_outcome::out_of_memory ? 1 : 0;
     }
     ADD_FAILURE() << "no cap gave the whole output";
 }
