@@ -323,6 +323,8 @@ TEST(CommandLine, EveryCapOnMemoryWithManyOperandsGivesTheWholeOutputOrAnErrorLi
 // Some file systems (NFS, some FUSE ones) report a write that they could not
 // keep only when the file is closed. That is a failed write like any other:
 // creation fails, and verification's status stays its verdict on the files.
+// Where the writes fail too, and with another error than the close, the
+// error reported is the first one.
 TEST(CommandLine, OutputThatFailsAtCloseIsAWriteError)
 {
     scratch_dir dir;
@@ -340,24 +342,32 @@ TEST(CommandLine, OutputThatFailsAtCloseIsAWriteError)
         std::string out_end;    // how what reached the file ends
         int status;
     };
-    const std::string write_error = "tallix: write error: " + std::string(std::strerror(EIO)) + "\n";
     const close_case cases[] = {
         {{"tallix", "good"}, "", "\ngood CBF43926\n", 1},
         {{"tallix", "-f", "pass.sfv"}, banner("pass.sfv") + padded("good") + "OK\n", SUMMARY_OK, 0},
         {{"tallix", "-f", "fail.sfv"}, banner("fail.sfv") + padded("good") + "different CRC\n", SUMMARY_ERRORS, 1},
     };
-    for (const auto& c : cases) {
-        run_request request;
-        request.argv = c.argv;
-        request.work_dir = dir.path();
-        request.out = stream_setup::file;
-        request.out_file = out_dir + "/close-fails";
-        run_result result = run_tallix(request);
-        std::string shown = ::testing::PrintToString(c.argv);
-        EXPECT_EQ(result.err, c.err_before + write_error) << shown;
-        EXPECT_EQ(result.status, c.status) << shown;
-        // Every write went through; only the close failed.
-        EXPECT_TRUE(read_file(request.out_file).ends_with(c.out_end)) << shown;
+    // The writes to close-fails reach the file; none to write-fails does,
+    // and its close fails with ENOSPC. Both report their first failure.
+    struct output_file {
+        std::string name;
+        bool written;
+    };
+    const output_file outputs[] = {{"close-fails", true}, {"write-fails", false}};
+    const std::string write_error = "tallix: write error: " + std::string(std::strerror(EIO)) + "\n";
+    for (const auto& output : outputs) {
+        for (const auto& c : cases) {
+            run_request request;
+            request.argv = c.argv;
+            request.work_dir = dir.path();
+            request.out = stream_setup::file;
+            request.out_file = out_dir + "/" + output.name;
+            run_result result = run_tallix(request);
+            std::string shown = ::testing::PrintToString(c.argv) + " to " + output.name;
+            EXPECT_EQ(result.err, c.err_before + write_error) << shown;
+            EXPECT_EQ(result.status, c.status) << shown;
+            EXPECT_EQ(read_file(request.out_file).ends_with(c.out_end), output.written) << shown;
+        }
     }
 }
 
