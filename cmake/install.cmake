@@ -31,7 +31,31 @@ tallix_install(FILES ${PROJECT_SOURCE_DIR}/doc/tallix.1 ${CMAKE_INSTALL_MANDIR}/
 tallix_install(FILES ${PROJECT_SOURCE_DIR}/completions/tallix.bash
   ${CMAKE_INSTALL_DATADIR}/bash-completion/completions tallix)
 tallix_install(FILES ${PROJECT_SOURCE_DIR}/completions/_tallix ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
-tallix_install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_INSTALL_DOCDIR})
+# The README installed is README.md without the parts that hold only in the
+# source tree (building, installing, the developers' files), which it marks
+# off between these two comments, so that what it points at is there
+# wherever it is read.
+set(source_only_begin "<!-- source tree only -->\n")
+set(source_only_end "<!-- end of source tree only -->\n")
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+while(TRUE)
+  string(FIND "${readme}" "${source_only_begin}" begin)
+  if(begin EQUAL -1)
+    break()
+  endif()
+  string(FIND "${readme}" "${source_only_end}" end)
+  if(end LESS begin)
+    message(FATAL_ERROR "README.md: a source-tree-only part without its end")
+  endif()
+  string(LENGTH "${source_only_end}" end_length)
+  math(EXPR after "${end} + ${end_length}")
+  string(SUBSTRING "${readme}" 0 ${begin} kept)
+  string(SUBSTRING "${readme}" ${after} -1 rest)
+  string(CONCAT readme "${kept}" "${rest}")
+endwhile()
+file(WRITE ${PROJECT_BINARY_DIR}/README.md "${readme}")
+tallix_install(FILES ${PROJECT_BINARY_DIR}/README.md ${CMAKE_INSTALL_DOCDIR})
 tallix_install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_INSTALL_DOCDIR})
 
 # Before any file is written, the install notes each directory on the way

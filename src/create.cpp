@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "common.h"
 #include "crc32.h"
+#include "descriptors.h"
 #include "local_time.h"
+#include "output.h"
 #include "sfv_format.h"
 #include "terminal.h"
 
@@ -26,8 +29,6 @@ namespace {
     return error;
 }
 
-} // namespace
-
 void print_listing_header()
 {
     std::tm now{};
@@ -40,33 +41,36 @@ void print_listing_header()
     print_output("; Written by %s - %s\n", AUTHOR_CREDIT, WEB_ADDRESS);
 }
 
-void print_listing_comments(std::span<const char* const> names)
+void print_listing_comments(line_storage& storage, std::span<const char* const> names)
 {
     print_output(";\n");
     local_time_cache converted;
-    // One line's storage for every line, which keeps its capacity.
-    std::string line;
     for (const char* name : names) {
         struct stat status {};
         std::tm modified{};
         // A name that a listing cannot hold gets no line at all; the entry
         // pass says why. A file whose time the calendar cannot count is left
         // out like one whose status cannot be read: the block only describes.
-        if (unlistable_reason(name) != nullptr || ::stat(name, &status) != 0 ||
+        if (unlistable_reason(name) != unlistable::none || ::stat(name, &status) != 0 ||
             cached_local_time(converted, status.st_mtime, modified) != 0) {
             continue;
         }
-        line.clear();
+        storage.line.clear();
         // Sizes of 2 GiB and more are written in full; the field widens for
         // sizes of more than 13 digits.
-        append_comment_line(line, static_cast<std::intmax_t>(status.st_size), modified, shown_name(stdout, name));
-        write_output(line);
+        append_comment_line(storage.line, static_cast<std::intmax_t>(status.st_size), modified,
+                            name_as_shown(stdout, name, storage.shown));
+        write_output(storage.line);
     }
 }
 
-void print_entry_line(const char* name, std::uint32_t crc)
+} // namespace
+
+void print_entry_line(line_storage& storage, const char* name, std::uint32_t crc)
 {
-    write_output(entry_line(shown_name(stdout, name), crc));
+    storage.line.clear();
+    append_entry_line(storage.line, name_as_shown(stdout, name, storage.shown), crc);
+    write_output(storage.line);
 }
 
 // The header's time is taken before any file is looked at, and every file's
@@ -77,11 +81,12 @@ void print_entry_line(const char* name, std::uint32_t crc)
 int create_listing(std::span<const char* const> names)
 {
     print_listing_header();
-    print_listing_comments(names);
+    line_storage storage;
+    print_listing_comments(storage, names);
     int result = 0;
     for (const char* name : names) {
-        if (const char* reason = unlistable_reason(name)) {
-            print_error_text(name, reason);
+        if (unlistable reason = unlistable_reason(name); reason != unlistable::none) {
+            print_error_text(name, unlistable_text(reason));
             result = 1;
             continue;
         }
@@ -91,7 +96,7 @@ int create_listing(std::span<const char* const> names)
             result = 1;
             continue;
         }
-        print_entry_line(name, crc);
+        print_entry_line(storage, name, crc);
     }
     return result;
 }

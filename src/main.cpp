@@ -14,6 +14,8 @@
 
 #include "common.h"
 #include "create.h"
+#include "out_of_memory.h"
+#include "output.h"
 #include "report.h"
 #include "terminal.h"
 #include "verify.h"

@@ -15,6 +15,7 @@
 
 #include "common.h"
 #include "name_index.h"
+#include "out_of_memory.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "output.h"
 #include "terminal.h"
 
 namespace {
@@ -27,20 +28,7 @@ void write_error_stream(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-} // namespace
-
-report_policy policy_for_quiet_level(int quiet_level)
-{
-    report_policy policy;
-    policy.banner = quiet_level == 0;
-    policy.entries = quiet_level == 0   ? entry_reports::lines
-                     : quiet_level == 1 ? entry_reports::failures
-                                        : entry_reports::none;
-    policy.run_errors = quiet_level != 2;
-    policy.summary = quiet_level == 0;
-    return policy;
-}
-
+// The credit lines and the 80-column verifying line, on standard error.
 void print_verify_banner(std::string_view sfv_path)
 {
     print_credit_lines();
@@ -55,6 +43,20 @@ void print_verify_banner(std::string_view sfv_path)
     line.append(RULE_WIDTH - line.size(), '-');
     line += '\n';
     write_error_stream(line);
+}
+
+} // namespace
+
+report_policy policy_for_quiet_level(int quiet_level)
+{
+    report_policy policy;
+    policy.banner = quiet_level == 0;
+    policy.entries = quiet_level == 0   ? entry_reports::lines
+                     : quiet_level == 1 ? entry_reports::failures
+                                        : entry_reports::none;
+    policy.run_errors = quiet_level != 2;
+    policy.summary = quiet_level == 0;
+    return policy;
 }
 
 void report_banner(const report_policy& policy, std::string_view sfv_path)

@@ -43,9 +43,6 @@ struct entry_result {
     error_number error = 0; // why an unreadable file could not be read
 };
 
-// The credit lines and the 80-column verifying line, on standard error.
-void print_verify_banner(std::string_view sfv_path);
-
 void report_banner(const report_policy& policy, std::string_view sfv_path);
 
 // The start of a file's line, written before the file is opened so that the

@@ -8,8 +8,8 @@
 #include <limits>
 #include <new>
 
-#include "common.h"
 #include "local_time.h"
+#include "out_of_memory.h"
 
 namespace {
 
@@ -55,14 +55,20 @@ char* put_decimal(char* out, std::intmax_t value, std::size_t width, char fill)
     return std::copy(digits.data(), end, out);
 }
 
-// A two-digit field of the time or date and the character after it.
-char* put_field(char* out, std::intmax_t value, char after)
+// A field of the time or date, at least two digits, beyond two digits or
+// below zero, and the character after it.
+[[gnu::noinline]] char* put_wide_field(char* out, std::intmax_t value, char after)
 {
-    // Hours, minutes, seconds, months and days always take this way; only
-    // years take the general one.
-    if (value >= 0 && value < 100) {
-        *out++ = static_cast<char>('0' + value / 10);
-        *out++ = static_cast<char>('0' + value % 10);
+    // The years 100 to 9999 without the general way's copying; others are
+    // printf's corner cases.
+    if (value >= 100 && value < 10000) {
+        auto digits = static_cast<unsigned>(value);
+        if (digits >= 1000) {
+            *out++ = static_cast<char>('0' + digits / 1000);
+        }
+        *out++ = static_cast<char>('0' + digits / 100 % 10);
+        *out++ = static_cast<char>('0' + digits / 10 % 10);
+        *out++ = static_cast<char>('0' + digits % 10);
     } else {
         out = put_decimal(out, value, 2, '0');
     }
@@ -70,9 +76,53 @@ char* put_field(char* out, std::intmax_t value, char after)
     return out;
 }
 
-} // namespace
+// A field of the time or date, at least two digits, and the character after
+// it. Hours, minutes, seconds, months and days always take the short way,
+// which is kept small enough to be inlined at each of their five places.
+char* put_field(char* out, std::intmax_t value, char after)
+{
+    if (value >= 0 && value < 100) {
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        out[2] = after;
+        return out + 3;
+    }
+    return put_wide_field(out, value, after);
+}
 
-int read_listing_line(std::FILE* listing, std::string& line, line_read& read)
+// The size field of a comment line, as "%13jd" writes it.
+char* put_size(char* out, std::intmax_t size)
+{
+    // Every size below 10^13 fills the field exactly: its digits are
+    // written from the field's end, with spaces before them.
+    constexpr std::intmax_t FIELD_LIMIT = 10'000'000'000'000;
+    if (size < 0 || size >= FIELD_LIMIT) {
+        return put_decimal(out, size, COMMENT_SIZE_WIDTH, ' ');
+    }
+    char* end = out + COMMENT_SIZE_WIDTH;
+    std::fill(out, end, ' ');
+    auto rest = static_cast<std::uintmax_t>(size);
+    char* digit = end;
+    do {
+        *--digit = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    return end;
+}
+
+std::uint32_t parse_checksum_text(std::string_view text)
+{
+    std::array<char, CHECKSUM_TEXT_LENGTH + 1> terminated{};
+    std::size_t length = std::min(text.size(), CHECKSUM_TEXT_LENGTH);
+    std::copy_n(text.begin(), length, terminated.begin());
+    // strtoul works in unsigned long; keeping the low 32 bits makes a
+    // negated value wrap modulo 2^32, as "-1" giving FFFFFFFF needs.
+    return static_cast<std::uint32_t>(std::strtoul(terminated.data(), nullptr, 16));
+}
+
+// The next line of listing into line, as read_listing_line reads it but
+// for the byte-order mark.
+[[nodiscard]] error_number read_raw_line(std::FILE* listing, std::string& line, line_read& read)
 {
     line.clear();
     // Byte by byte, since only that both stops at the limit and keeps NUL
@@ -114,14 +164,37 @@ int read_listing_line(std::FILE* listing, std::string& line, line_read& read)
     }
 }
 
-std::uint32_t parse_checksum_text(std::string_view text)
+// Appends a line of head_length bytes of head and then tail, put together
+// in place: a line is written for every file, and each append to a string
+// checks its capacity.
+void append_line(std::string& line, const char* head, std::size_t head_length, std::string_view tail)
 {
-    std::array<char, CHECKSUM_TEXT_LENGTH + 1> terminated{};
-    std::size_t length = std::min(text.size(), CHECKSUM_TEXT_LENGTH);
-    std::copy_n(text.begin(), length, terminated.begin());
-    // strtoul works in unsigned long; keeping the low 32 bits makes a
-    // negated value wrap modulo 2^32, as "-1" giving FFFFFFFF needs.
-    return static_cast<std::uint32_t>(std::strtoul(terminated.data(), nullptr, 16));
+    std::size_t start = line.size();
+    line.resize(start + head_length + tail.size());
+    char* out = std::copy_n(head, head_length, line.data() + start);
+    std::copy(tail.begin(), tail.end(), out);
+}
+
+} // namespace
+
+error_number read_listing_line(listing_reader& reader, listing_line& line)
+{
+    line_read read = line_read::end;
+    if (error_number error = read_raw_line(reader.stream, reader.line, read); error != 0) {
+        return error;
+    }
+    std::string_view text = reader.line;
+    if (reader.at_start && read == line_read::line && text.starts_with(BYTE_ORDER_MARK)) {
+        text.remove_prefix(BYTE_ORDER_MARK.size());
+        // The mark alone can only be the whole of the listing, with no
+        // line after it.
+        if (text.empty()) {
+            return read_listing_line(reader, line);
+        }
+    }
+    reader.at_start = false;
+    line = {read, text};
+    return 0;
 }
 
 line_kind parse_listing_line(std::string_view line, listing_entry& entry)
@@ -139,26 +212,33 @@ line_kind parse_listing_line(std::string_view line, listing_entry& entry)
     return line_kind::entry;
 }
 
-std::string entry_line(std::string name, std::uint32_t crc)
+line_kind parse_listing_line(const listing_line& line, listing_entry& entry)
 {
-    std::array<char, ENTRY_LINE_OVERHEAD + 1> end{};
+    // No listing that tallix writes holds such a line, and reading on
+    // would let a single line take any amount of memory.
+    if (line.read == line_read::too_long) {
+        return line_kind::malformed;
+    }
+    return parse_listing_line(line.text, entry);
+}
+
+void append_entry_line(std::string& line, std::string_view name, std::uint32_t crc)
+{
+    std::array<char, ENTRY_LINE_OVERHEAD + 1> end; // every byte written below
     end.front() = ' ';
     for (std::size_t digit = 0; digit < CHECKSUM_TEXT_LENGTH; ++digit) {
         end[1 + digit] = "0123456789ABCDEF"[(crc >> (4 * (CHECKSUM_TEXT_LENGTH - 1 - digit))) & 0xF];
     }
     end.back() = '\n';
-    name.append(end.data(), end.size());
-    return name;
+    append_line(line, name.data(), name.size(), std::string_view(end.data(), end.size()));
 }
 
 void append_comment_line(std::string& line, std::intmax_t size, const std::tm& modified, std::string_view name)
 {
-    // Put together in place and appended at once: a line is written for
-    // every file, and each append to a string checks its capacity.
-    std::array<char, COMMENT_PREFIX_MAX> prefix{};
+    std::array<char, COMMENT_PREFIX_MAX> prefix; // written up to out below
     char* out = prefix.data();
     *out++ = ';';
-    out = put_decimal(out, size, COMMENT_SIZE_WIDTH, ' ');
+    out = put_size(out, size);
     *out++ = ' ';
     *out++ = ' ';
     out = put_field(out, modified.tm_hour, ':');
@@ -167,24 +247,40 @@ void append_comment_line(std::string& line, std::intmax_t size, const std::tm& m
     out = put_field(out, calendar_year(modified), '-');
     out = put_field(out, std::intmax_t{modified.tm_mon} + 1, '-');
     out = put_field(out, modified.tm_mday, ' ');
-    line.append(prefix.data(), out);
-    line.append(name);
+    append_line(line, prefix.data(), static_cast<std::size_t>(out - prefix.data()), name);
     line.push_back('\n');
 }
 
-const char* unlistable_reason(std::string_view name)
+unlistable unlistable_reason(std::string_view name)
 {
     if (name.find('\n') != std::string_view::npos) {
-        return "cannot be listed: it holds a line feed";
+        return unlistable::line_feed;
     }
     if (name.starts_with(';')) {
-        return "cannot be listed: a leading \";\" reads as a comment; prefix it with ./";
+        return unlistable::leading_semicolon;
     }
     if (name.starts_with('\r')) {
-        return "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./";
+        return unlistable::leading_carriage_return;
     }
     if (name.size() > MAX_LISTING_LINE - ENTRY_LINE_OVERHEAD) {
+        return unlistable::too_long;
+    }
+    return unlistable::none;
+}
+
+const char* unlistable_text(unlistable reason)
+{
+    switch (reason) {
+    case unlistable::none:
+        break;
+    case unlistable::line_feed:
+        return "cannot be listed: it holds a line feed";
+    case unlistable::leading_semicolon:
+        return "cannot be listed: a leading \";\" reads as a comment; prefix it with ./";
+    case unlistable::leading_carriage_return:
+        return "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./";
+    case unlistable::too_long:
         return "cannot be listed: its entry line would be longer than 1 MiB";
     }
-    return nullptr;
+    return "";
 }

@@ -9,10 +9,25 @@
 #include <string>
 #include <string_view>
 
+#include "common.h"
+
 // The longest line a listing may hold, its line ending (a line feed, or a
 // carriage return and a line feed) not counted. The reader never keeps
 // more, so reading any listing takes bounded memory.
 inline constexpr std::size_t MAX_LISTING_LINE = 1U << 20;
+
+// Listings saved by some Windows tools start with a UTF-8 byte-order mark,
+// which the reader leaves out of the first line.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// A listing open for reading, and what has been read of it.
+struct listing_reader {
+    explicit listing_reader(std::FILE* listing) : stream(listing) {}
+
+    std::FILE* stream;
+    std::string line; // the storage of the line last read
+    bool at_start = true;
+};
 
 enum class line_read {
     line,     // a line, with its line feed unless it is the last and has none
@@ -20,11 +35,18 @@ enum class line_read {
     end,      // the end of the listing, before any byte of a line
 };
 
-// Reads the next line of listing into line, and what was read into read.
-// Only a line feed ends a line. Returns 0, or the error number of a read
-// that failed or of a line that could not be stored (ENOMEM), with read
-// left alone and the line lost.
-[[nodiscard]] int read_listing_line(std::FILE* listing, std::string& line, line_read& read);
+struct listing_line {
+    line_read read = line_read::end;
+    // The line's bytes, a byte-order mark at the listing's start left out;
+    // they stay valid until the next read.
+    std::string_view text;
+};
+
+// Reads the next line of the listing into line. Only a line feed ends a
+// line. Returns 0, or the error number of a read that failed or of a line
+// that could not be stored (ENOMEM), with line left alone and the line
+// lost. A listing of nothing but the byte-order mark has no lines.
+[[nodiscard]] error_number read_listing_line(listing_reader& reader, listing_line& line);
 
 enum class line_kind {
     skipped,   // a comment or a blank line
@@ -44,18 +66,18 @@ struct listing_entry {
 // it, unchanged, and the checksum is read from at most the eight characters
 // after it, so a trailing carriage return or anything past the eighth
 // character is ignored.
-line_kind parse_listing_line(std::string_view line, listing_entry& entry);
+// The checksum text is read as strtoul() reads it in base 16 (leading white
+// space, an optional sign, where "-" negates modulo 2^32, an optional "0x",
+// digits up to the first non-digit, 0 when there are none).
+[[nodiscard]] line_kind parse_listing_line(std::string_view line, listing_entry& entry);
 
-// Converts checksum text as strtoul() does in base 16 (leading white space,
-// an optional sign, where "-" negates modulo 2^32, an optional "0x", digits
-// up to the first non-digit, 0 when there are none), over at most the first
-// eight characters of text.
-std::uint32_t parse_checksum_text(std::string_view text);
+// A line as read: one too long for a listing is malformed, any other is
+// parsed as its text is.
+[[nodiscard]] line_kind parse_listing_line(const listing_line& line, listing_entry& entry);
 
-// The entry line for name: the name, one space, the checksum as eight
-// upper-case hexadecimal digits and a line feed. Written on the end of
-// name, so that the name's own storage holds the line.
-[[nodiscard]] std::string entry_line(std::string name, std::uint32_t crc);
+// Appends to line the entry line for name: the name, one space, the
+// checksum as eight upper-case hexadecimal digits and a line feed.
+void append_entry_line(std::string& line, std::string_view name, std::uint32_t crc);
 
 // Appends to line the comment line that describes a file: ";", its size
 // right-aligned in 13 columns (wider when it has more digits), two spaces,
@@ -65,10 +87,20 @@ std::uint32_t parse_checksum_text(std::string_view text);
 // %02jd-%02d-%02d %s\n" gives.
 void append_comment_line(std::string& line, std::intmax_t size, const std::tm& modified, std::string_view name);
 
+// Why a listing cannot hold a name, if it cannot. A line feed would end
+// the line inside the name; a leading ";" or carriage return makes the
+// line a comment; a name too long makes a line that the reader refuses.
+enum class unlistable {
+    none, // the entry line reads back as exactly that name and checksum
+    line_feed,
+    leading_semicolon,
+    leading_carriage_return,
+    too_long,
+};
+
 // Whether a listing can hold name (the text of a C string, so without NUL
-// bytes): nullptr when its entry line reads back as exactly that name and
-// checksum, otherwise the reason why not, worded for an error line. A line
-// feed would end the line inside the name; a leading ";" or carriage
-// return makes the line a comment; a name too long makes a line that the
-// reader refuses.
-const char* unlistable_reason(std::string_view name);
+// bytes).
+[[nodiscard]] unlistable unlistable_reason(std::string_view name);
+
+// The reason worded for an error line.
+[[nodiscard]] const char* unlistable_text(unlistable reason);

@@ -133,3 +133,13 @@ void append_shown_name(std::string& text, std::FILE* stream, std::string_view na
         replace_terminal_controls(appended, text.data() + start);
     }
 }
+
+std::string_view name_as_shown(std::FILE* stream, std::string_view name, std::string& storage)
+{
+    if (!is_terminal(stream)) {
+        return name;
+    }
+    storage.assign(name);
+    replace_terminal_controls(name, storage.data());
+    return storage;
+}

@@ -9,14 +9,12 @@
 
 #include "common.h"
 #include "crc32.h"
+#include "descriptors.h"
 #include "nocase.h"
 #include "report.h"
 #include "sfv_format.h"
 
 namespace {
-
-// Listings saved by some Windows tools start with a UTF-8 byte-order mark.
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 struct file_closer {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
@@ -125,38 +123,20 @@ struct entry_context {
 [[nodiscard]] entries_result verify_entries(std::FILE* listing, const entry_context& context)
 {
     entries_result result;
-    std::string line;
+    listing_reader reader(listing);
     std::string name;
-    bool first_line = true;
     for (;;) {
-        line_read read = line_read::end;
-        if (error_number error = read_listing_line(listing, line, read); error != 0) {
+        listing_line line;
+        if (error_number error = read_listing_line(reader, line); error != 0) {
             result.end = listing_end::unreadable;
             result.read_error = error;
             return result;
         }
-        switch (read) {
-        case line_read::end:
+        if (line.read == line_read::end) {
             return result;
-        // No listing that tallix writes holds such a line, and reading on
-        // would let a single line take any amount of memory.
-        case line_read::too_long:
-            result.end = listing_end::malformed;
-            return result;
-        case line_read::line:
-            break;
         }
-        std::string_view text(line);
-        if (first_line && text.starts_with(BYTE_ORDER_MARK)) {
-            text.remove_prefix(BYTE_ORDER_MARK.size());
-            // A listing of nothing but the mark has no lines at all.
-            if (text.empty()) {
-                continue;
-            }
-        }
-        first_line = false;
         listing_entry entry;
-        switch (parse_listing_line(text, entry)) {
+        switch (parse_listing_line(line, entry)) {
         case line_kind::skipped:
             break;
         case line_kind::malformed:

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "captured_run.h"
-#include "common.h"
+#include "output.h"
 
 namespace {
 
@@ -26,16 +26,17 @@ TEST(EntryLines, AFailedWriteIsReportedWithItsOwnError)
         [] {
             // As the program writes it.
             std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+            line_storage storage;
             int kept = ::dup(STDOUT_FILENO);
             int full = ::open("/dev/full", O_WRONLY);
             if (kept < 0 || full < 0 || ::dup2(full, STDOUT_FILENO) < 0) {
                 return 2;
             }
-            print_entry_line("lost", 0x1234ABCD);
+            print_entry_line(storage, "lost", 0x1234ABCD);
             ::dup2(kept, STDOUT_FILENO);
             ::close(kept);
             ::close(full);
-            print_entry_line("kept", 0xCBF43926);
+            print_entry_line(storage, "kept", 0xCBF43926);
             // What the next file to fail to open would leave.
             errno = ENOENT;
             if (error_number error = close_output(); error != 0) {

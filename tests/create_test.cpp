@@ -24,10 +24,7 @@ protected:
     run_result create(const std::vector<std::string>& arguments, bool unprivileged = false,
                       stream_setup err = stream_setup::capture)
     {
-        run_request request;
-        request.argv.emplace_back("tallix");
-        request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
-        request.work_dir = dir.path();
+        run_request request = tallix_request(arguments, dir.path());
         request.unprivileged = unprivileged;
         request.err = err;
         std::time_t before = std::time(nullptr);

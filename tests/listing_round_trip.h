@@ -12,22 +12,28 @@
 
 // True when the entry line for name and crc, read as a listing through the
 // line reader and the line parser, gives one entry with exactly that name
-// and checksum, and nothing after it.
+// and checksum, and nothing after it. As in every listing that tallix
+// writes, a comment comes first, so the entry is never the listing's start.
 inline bool entry_line_reads_back(std::string_view name, std::uint32_t crc)
 {
-    std::string line = entry_line(std::string(name), crc);
+    std::string line = ";\n";
+    append_entry_line(line, name, crc);
     std::FILE* listing = ::fmemopen(line.data(), line.size(), "r");
     if (listing == nullptr) {
         throw std::runtime_error("fmemopen failed");
     }
-    std::string first;
-    std::string rest;
-    line_read first_read = line_read::end;
-    line_read rest_read = line_read::line;
-    bool one_line = read_listing_line(listing, first, first_read) == 0 && first_read == line_read::line &&
-                    read_listing_line(listing, rest, rest_read) == 0 && rest_read == line_read::end;
-    std::fclose(listing);
+    listing_reader reader(listing);
+    listing_line comment;
+    listing_entry skipped;
+    listing_line first;
     listing_entry entry;
-    return one_line && parse_listing_line(first, entry) == line_kind::entry && entry.name == name &&
-           entry.expected_crc == crc;
+    bool one_entry =
+        read_listing_line(reader, comment) == 0 && parse_listing_line(comment, skipped) == line_kind::skipped &&
+        read_listing_line(reader, first) == 0 && first.read == line_read::line &&
+        parse_listing_line(first, entry) == line_kind::entry && entry.name == name && entry.expected_crc == crc;
+    listing_line rest;
+    rest.read = line_read::line;
+    bool nothing_after = read_listing_line(reader, rest) == 0 && rest.read == line_read::end;
+    std::fclose(listing);
+    return one_entry && nothing_after;
 }

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "captured_run.h"
-#include "common.h"
 #include "directory_entries.h"
 #include "failing_allocation.h"
 #include "failing_readdir.h"
 #include "kept_readings.h"
 #include "lookup_model.h"
+#include "out_of_memory.h"
 #include "scratch_dir.h"
 #include "settled_directory.h"
 
@@ -165,15 +165,6 @@ TEST(ReadingCanBeKept, OnlyOnKnownFileSystemsAndOnlyOnceTheChangeTimeHasSettled)
     }
 }
 
-// Fails silently where a directory of that name is in the way.
-void create_file(const std::string& name)
-{
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0644);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-}
-
 class ResolveNameNocase : public InScratchDirectory {};
 
 // Once a reading is kept, a lookup answers from it for as long as the
@@ -190,14 +181,14 @@ TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
     if (!readings_kept_here(why_not)) {
         GTEST_SKIP() << why_not;
     }
-    create_file("alpha");
-    create_file("gamma");
+    scratch_.write("alpha", "");
+    scratch_.write("gamma", "");
     auto settle = [] { wait_until_settled("."); };
-    auto create_keeping_mtime = [](const char* name) {
-        return [name] {
+    auto create_keeping_mtime = [this](const char* name) {
+        return [this, name] {
             struct stat before {};
             ::stat(".", &before);
-            create_file(name);
+            scratch_.write(name, "");
             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
             ::utimensat(AT_FDCWD, ".", times, 0);
         };
@@ -243,10 +234,10 @@ TEST_F(ResolveNameNocase, AListedSpellingIsKnownAsNoEntryOnlyWhileTheDirectoryIs
     if (!readings_kept_here(why_not)) {
         GTEST_SKIP() << why_not;
     }
-    create_file("Alpha");
-    create_file("Beta");
+    scratch_.write("Alpha", "");
+    scratch_.write("Beta", "");
     const std::pair<std::string, std::function<void()>> changes[] = {
-        {"alpha", [] { create_file("alpha"); }},
+        {"alpha", [this] { scratch_.write("alpha", ""); }},
         {"beta", [] { std::rename("Beta", "beta"); }},
     };
     for (const auto& [listed, change] : changes) {
@@ -291,7 +282,7 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
         if (i % 5 == 0) {
             ::mkdir(name.c_str(), 0755);
         } else {
-            create_file(name);
+            scratch_.write(name, "");
         }
     }
     // Once the directory has settled, one reading serves every lookup.
@@ -307,7 +298,7 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
         std::string name = random_name();
         switch (generator() % 4) {
         case 0:
-            create_file(name);
+            scratch_.write(name, "");
             break;
         case 1:
             ::mkdir(name.c_str(), 0755);
@@ -340,7 +331,7 @@ TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
     constexpr int FILES = 2000;
     auto name_of = [](int number) { return "entry_" + std::to_string(number) + std::string(80, 'x'); };
     for (int number = 0; number < FILES; ++number) {
-        create_file(name_of(number));
+        scratch_.write(name_of(number), "");
     }
     wait_until_settled(".");
     child_outcome outcome = run_in_child(
@@ -378,7 +369,7 @@ TEST_F(ResolveNameNocase, LookupsInASettledDirectoryReadItOnce)
     }
     const std::string longest = std::string(254, 'l') + "L";
     for (const std::string& name : {std::string("alpha"), std::string("Beta"), longest}) {
-        create_file(name);
+        scratch_.write(name, "");
     }
     wait_until_settled(".");
     std::size_t one_reading = directory_entries().size() + 1;
@@ -402,7 +393,7 @@ TEST_F(ResolveNameNocase, LookupsInASettledDirectoryReadItOnce)
 TEST_F(ResolveNameNocase, ANameWithADirectoryPartIsAnsweredWithoutReading)
 {
     ::mkdir("sub", 0755);
-    create_file("sub/file.txt");
+    scratch_.write("sub/file.txt", "");
     kept_reading reading;
     for (const char* listed : {"sub/File.txt", "SUB/", "/", "a/b/C"}) {
         std::size_t before = readdir_calls();

@@ -281,13 +281,18 @@ run_result run_tallix(const run_request& request)
     return result;
 }
 
-run_result run_tallix(const std::vector<std::string>& arguments, const std::string& work_dir)
+run_request tallix_request(const std::vector<std::string>& arguments, const std::string& work_dir)
 {
     run_request request;
     request.argv.emplace_back("tallix");
     request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
     request.work_dir = work_dir;
-    return run_tallix(request);
+    return request;
+}
+
+run_result run_tallix(const std::vector<std::string>& arguments, const std::string& work_dir)
+{
+    return run_tallix(tallix_request(arguments, work_dir));
 }
 
 void expect_result(const run_result& result, const expected_run& expected, const std::string& shown)

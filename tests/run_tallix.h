@@ -54,7 +54,11 @@ void expect_result(const run_result& result, const expected_run& expected, const
 // whatever it leaves open at exit is its own.
 run_result run_tallix(const run_request& request);
 
-// Shorthand for the common case: capture both streams, argv[0] "tallix".
+// The request to run tallix with arguments in work_dir: argv[0] "tallix",
+// both streams captured.
+run_request tallix_request(const std::vector<std::string>& arguments, const std::string& work_dir = ".");
+
+// Shorthand for the common case: runs tallix_request(arguments, work_dir).
 run_result run_tallix(const std::vector<std::string>& arguments, const std::string& work_dir = ".");
 
 // The least cap on the address space, a multiple of step, under which

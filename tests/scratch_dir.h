@@ -18,7 +18,7 @@ public:
 
     [[nodiscard]] const std::string& path() const { return path_; }
     // Writes content to path()/name, creating parent directories, and
-    // returns the full path.
+    // returns the full path. A directory of that name stays as it is.
     std::string write(const std::string& name, const std::string& content) const;
     std::string make_dir(const std::string& name) const;
 

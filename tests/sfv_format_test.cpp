@@ -133,11 +133,18 @@ struct reader_case {
 TEST(ListingReader, ReadsWholeLinesUpToTheLimitAndReportsFailures)
 {
     const std::string at_limit(MAX_LISTING_LINE, 'n');
+    const std::string bom(BYTE_ORDER_MARK);
     const reader_case cases[] = {
         {"a 1\nb 2", 0, {{line_read::line, "a 1\n"}, {line_read::line, "b 2"}, {line_read::end, ""}}},
         {"x\r\ny\rz\n\n", 0, {{line_read::line, "x\r\n"}, {line_read::line, "y\rz\n"}, {line_read::line, "\n"}}},
         {"a\0b 1\nc"s, 0, {{line_read::line, "a\0b 1\n"s}, {line_read::line, "c"}, {line_read::end, ""}}},
         {"", 0, {{line_read::end, ""}, {line_read::end, ""}}},
+        // The byte-order mark is left out at the start only; alone, it is no line.
+        {bom + "a 1\n" + bom + "b 2",
+         0,
+         {{line_read::line, "a 1\n"}, {line_read::line, bom + "b 2"}, {line_read::end, ""}}},
+        {bom + "\n", 0, {{line_read::line, "\n"}, {line_read::end, ""}}},
+        {bom, 0, {{line_read::end, ""}, {line_read::end, ""}}},
         {at_limit + "\nnext", 0, {{line_read::line, at_limit + "\n"}, {line_read::line, "next"}}},
         {at_limit, 0, {{line_read::line, at_limit}, {line_read::end, ""}}},
         {at_limit + "n\n", 0, {{line_read::too_long, ""}}},
@@ -154,16 +161,16 @@ TEST(ListingReader, ReadsWholeLinesUpToTheLimitAndReportsFailures)
         scripted_source source{c.content, false, c.error_number};
         std::FILE* listing = open_scripted(source);
         ASSERT_NE(listing, nullptr);
-        std::string line;
+        listing_reader reader(listing);
         for (const auto& step : c.steps) {
-            line_read result = line_read::end;
-            int error_number = read_listing_line(listing, line, result);
+            listing_line line;
+            int error_number = read_listing_line(reader, line);
             EXPECT_EQ(error_number, step.result ? 0 : c.error_number) << c.content.substr(0, 20);
             if (step.result) {
-                EXPECT_EQ(result, *step.result) << c.content.substr(0, 20);
+                EXPECT_EQ(line.read, *step.result) << c.content.substr(0, 20);
             }
             if (step.result == line_read::line) {
-                EXPECT_EQ(line, step.line) << c.content.substr(0, 20);
+                EXPECT_EQ(line.text, step.line) << c.content.substr(0, 20);
             }
         }
         std::fclose(listing);
@@ -177,11 +184,11 @@ TEST(ListingReader, EndlessLineIsLeftUnreadPastTheLimit)
         scripted_source source{content, true};
         std::FILE* listing = open_scripted(source);
         ASSERT_NE(listing, nullptr);
-        std::string line;
-        line_read result = line_read::line;
-        EXPECT_EQ(read_listing_line(listing, line, result), 0);
-        EXPECT_EQ(result, line_read::too_long);
-        EXPECT_LE(line.capacity(), 2 * MAX_LISTING_LINE);
+        listing_reader reader(listing);
+        listing_line line;
+        EXPECT_EQ(read_listing_line(reader, line), 0);
+        EXPECT_EQ(line.read, line_read::too_long);
+        EXPECT_LE(reader.line.capacity(), 2 * MAX_LISTING_LINE);
         // One stream buffer at most beyond the line.
         EXPECT_LE(source.delivered, MAX_LISTING_LINE + 1 + 65536);
         std::fclose(listing);
@@ -208,9 +215,9 @@ TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
         if (listing == nullptr || ::setrlimit(RLIMIT_AS, &limit) != 0) {
             ::_exit(2);
         }
-        std::string line;
-        line_read result = line_read::line;
-        ::_exit(read_listing_line(listing, line, result) == ENOMEM ? 0 : 1);
+        listing_reader reader(listing);
+        listing_line line;
+        ::_exit(read_listing_line(reader, line) == ENOMEM ? 0 : 1);
     };
     EXPECT_EXIT(read_capped(), ::testing::ExitedWithCode(0), "");
 }
@@ -242,13 +249,21 @@ std::string written_comment_line(std::intmax_t size, const std::tm& modified, st
     return line.substr(5);
 }
 
+// An entry line as the writer appends it to what a line already holds.
+std::string written_entry_line(std::string_view name, std::uint32_t crc)
+{
+    std::string line = "kept ";
+    append_entry_line(line, name, crc);
+    return line.substr(5);
+}
+
 TEST(EntryLine, NameSpaceAndEightUpperCaseDigits)
 {
-    EXPECT_EQ(entry_line("nine.txt", 0xCBF43926), "nine.txt CBF43926\n");
-    EXPECT_EQ(entry_line("", 0), " 00000000\n");
-    EXPECT_EQ(entry_line("a b ", 0xABC), "a b  00000ABC\n");
+    EXPECT_EQ(written_entry_line("nine.txt", 0xCBF43926), "nine.txt CBF43926\n");
+    EXPECT_EQ(written_entry_line("", 0), " 00000000\n");
+    EXPECT_EQ(written_entry_line("a b ", 0xABC), "a b  00000ABC\n");
     for (std::uint32_t crc : {0x0U, 0x1U, 0xFU, 0x10U, 0xA0U, 0x9ABCDEF0U, 0x7FFFFFFFU, 0x80000000U, 0xFFFFFFFFU}) {
-        EXPECT_EQ(entry_line("x", crc), printf_entry_line("x", crc)) << crc;
+        EXPECT_EQ(written_entry_line("x", crc), printf_entry_line("x", crc)) << crc;
     }
 }
 
@@ -308,42 +323,46 @@ TEST(CommentLine, WritesWhatItsPrintfFormatWrites)
 
 struct refusal_case {
     std::string name;
-    const char* reason;
+    unlistable reason;
+    const char* text;
 };
 
 TEST(ListingName, RefusedJustWhenItsEntryLineWouldNotReadBack)
 {
     const char* line_feed = "cannot be listed: it holds a line feed";
+    const char* semicolon = "cannot be listed: a leading \";\" reads as a comment; prefix it with ./";
     const char* too_long = "cannot be listed: its entry line would be longer than 1 MiB";
     const refusal_case cases[] = {
-        {"\nstart", line_feed},
-        {"mid\ndle", line_feed},
-        {"end\n", line_feed},
-        {"x\nother.bin 8CDC1683\n;y", line_feed},
-        {";semi", "cannot be listed: a leading \";\" reads as a comment; prefix it with ./"},
-        {";", "cannot be listed: a leading \";\" reads as a comment; prefix it with ./"},
-        {"\rcr", "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./"},
-        {std::string(MAX_LISTING_LINE - 8, 'n'), too_long},
-        {std::string(MAX_LISTING_LINE - 9, 'n'), nullptr},
-        {"./;semi", nullptr},
-        {"./\rcr", nullptr},
-        {"a;b", nullptr},
-        {"cr\rinside", nullptr},
-        {"tab\there", nullptr},
-        {"\ttab", nullptr},
-        {"  spaces  ", nullptr},
-        {"ends in cr\r", nullptr},
+        {"\nstart", unlistable::line_feed, line_feed},
+        {"mid\ndle", unlistable::line_feed, line_feed},
+        {"end\n", unlistable::line_feed, line_feed},
+        {"x\nother.bin 8CDC1683\n;y", unlistable::line_feed, line_feed},
+        {";semi", unlistable::leading_semicolon, semicolon},
+        {";", unlistable::leading_semicolon, semicolon},
+        {"\rcr", unlistable::leading_carriage_return,
+         "cannot be listed: a leading carriage return reads as a blank line; prefix it with ./"},
+        {std::string(MAX_LISTING_LINE - 8, 'n'), unlistable::too_long, too_long},
+        {std::string(MAX_LISTING_LINE - 9, 'n'), unlistable::none, ""},
+        {"./;semi", unlistable::none, ""},
+        {"./\rcr", unlistable::none, ""},
+        {"a;b", unlistable::none, ""},
+        {"cr\rinside", unlistable::none, ""},
+        {"tab\there", unlistable::none, ""},
+        {"\ttab", unlistable::none, ""},
+        {"  spaces  ", unlistable::none, ""},
+        {"ends in cr\r", unlistable::none, ""},
         {"\xef\xbb\xbf"
          "bom",
-         nullptr},
-        {"\xff\x80\xc3\xa9", nullptr},
-        {"", nullptr},
-        {std::string(255, 'x'), nullptr},
+         unlistable::none, ""},
+        {"\xff\x80\xc3\xa9", unlistable::none, ""},
+        {"", unlistable::none, ""},
+        {std::string(255, 'x'), unlistable::none, ""},
     };
     for (const auto& c : cases) {
-        const char* reason = unlistable_reason(c.name);
-        EXPECT_STREQ(reason, c.reason) << ::testing::PrintToString(c.name.substr(0, 30));
-        EXPECT_EQ(entry_line_reads_back(c.name, 0x8CDC1683), reason == nullptr)
+        unlistable reason = unlistable_reason(c.name);
+        EXPECT_EQ(reason, c.reason) << ::testing::PrintToString(c.name.substr(0, 30));
+        EXPECT_STREQ(unlistable_text(reason), c.text) << ::testing::PrintToString(c.name.substr(0, 30));
+        EXPECT_EQ(entry_line_reads_back(c.name, 0x8CDC1683), reason == unlistable::none)
             << ::testing::PrintToString(c.name.substr(0, 30));
     }
 }
@@ -362,7 +381,7 @@ TEST(ListingName, GeneratedNamesAreRefusedOrReadBack)
                 generator() % 3 == 0 ? special[generator() % special.size()] : static_cast<char>(1 + generator() % 255);
         }
         std::uint32_t crc = generator();
-        bool listable = unlistable_reason(name) == nullptr;
+        bool listable = unlistable_reason(name) == unlistable::none;
         ASSERT_EQ(entry_line_reads_back(name, crc), listable) << ::testing::PrintToString(name);
     }
 }

@@ -11,30 +11,24 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "captured_run.h"
-#include "common.h"
 #include "counted_opens.h"
 #include "directory_entries.h"
 #include "failing_allocation.h"
 #include "failing_readdir.h"
 #include "fatal_cases.h"
 #include "kept_readings.h"
+#include "out_of_memory.h"
 #include "readable_directories.h"
 #include "report_text.h"
 #include "scratch_dir.h"
 #include "settled_directory.h"
 
 namespace {
-
-void write_file(const std::string& name, const std::string& content)
-{
-    std::ofstream(name, std::ios::binary) << content;
-}
 
 std::size_t open_descriptors()
 {
@@ -76,8 +70,8 @@ TEST_F(VerifyListing, FatalConditionsEndTheCallWithStatusOne)
 // listing does not give.
 TEST_F(VerifyListing, ADirectoryThatReadsAsDataIsReportedAsADirectory)
 {
-    ::mkdir("sub", 0755);
-    write_file("list.sfv", "sub 12345678\n");
+    scratch_.make_dir("sub");
+    scratch_.write("list.sfv", "sub 12345678\n");
     directories_read_as_data reads_as_data;
     for (bool ignore_case : {false, true}) {
         captured_stream err(stderr);
@@ -98,7 +92,7 @@ TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
         GTEST_SKIP() << why_not;
     }
     ::mkdir("empty", 0755);
-    write_file("missing.sfv", "Missing 00000000\n");
+    scratch_.write("missing.sfv", "Missing 00000000\n");
     wait_until_settled("empty");
     child_outcome outcome =
         run_in_child([] { return verify_listing("missing.sfv", "empty", true, policy_for_quiet_level(1)); },
@@ -121,20 +115,20 @@ TEST_F(VerifyListing, IgnoreCaseOpensTheListedSpellingWhereItIsAnEntry)
         GTEST_SKIP() << why_not;
     }
     ::mkdir("files", 0755);
-    write_file("files/other", "");
+    scratch_.write("files/other", "");
     // Listed: the spelling that comes first in directory order, so that a
     // lookup would end with the other one.
-    auto make_variants = [](const std::string& lower, const std::string& upper) {
-        write_file("files/" + lower, "x");
-        write_file("files/" + upper, "x");
+    auto make_variants = [this](const std::string& lower, const std::string& upper) {
+        scratch_.write("files/" + lower, "x");
+        scratch_.write("files/" + upper, "x");
         std::vector<std::string> order = directory_entries("files");
         auto at = [&order](const std::string& name) { return std::find(order.begin(), order.end(), name); };
         std::string listed = at(lower) < at(upper) ? lower : upper;
-        write_file("files/" + listed, "");
+        scratch_.write("files/" + listed, "");
         return listed;
     };
     std::string early = make_variants("early.txt", "EARLY.TXT");
-    write_file("kept.sfv", "OTHER 00000000\n" + early + " 00000000\n");
+    scratch_.write("kept.sfv", "OTHER 00000000\n" + early + " 00000000\n");
     wait_until_settled("files");
     for (int run = 0; run < 2; ++run) {
         captured_stream err(stderr);
@@ -144,7 +138,7 @@ TEST_F(VerifyListing, IgnoreCaseOpensTheListedSpellingWhereItIsAnEntry)
         std::filesystem::current_path(path_);
     }
     std::string late = make_variants("late.txt", "LATE.TXT");
-    write_file("late.sfv", "OTHER 00000000\n" + late + " 00000000\n" + early + " 00000000\n");
+    scratch_.write("late.sfv", "OTHER 00000000\n" + late + " 00000000\n" + early + " 00000000\n");
     captured_stream err(stderr);
     EXPECT_EQ(verify_listing("late.sfv", "files", true, policy_for_quiet_level(1)), 0);
     EXPECT_EQ(err.text(), "");
@@ -163,9 +157,9 @@ TEST_F(VerifyListing, IgnoreCaseAnswersEachListingFromItsOwnDirectory)
     const std::pair<std::string, std::string> directories[] = {{"one", "one/Data.txt"}, {"two", "two/DATA.TXT"}};
     for (const auto& [directory, file] : directories) {
         ::mkdir(directory.c_str(), 0755);
-        write_file(file, "");
+        scratch_.write(file, "");
     }
-    write_file("data.sfv", "data.txt 00000000\ndata.TXT 00000000\n");
+    scratch_.write("data.sfv", "data.txt 00000000\ndata.TXT 00000000\n");
     for (const auto& [directory, file] : directories) {
         wait_until_settled(directory);
     }
@@ -190,9 +184,9 @@ TEST_F(VerifyListing, IgnoreCaseInASettledDirectoryOpensNoListedNameThatIsNoEntr
     }
     ::mkdir("files", 0755);
     for (const char* name : {"alpha.txt", "beta.txt", "Gamma.txt"}) {
-        write_file(std::string("files/") + name, "");
+        scratch_.write(std::string("files/") + name, "");
     }
-    write_file("case.sfv", "ALPHA.TXT 00000000\nBETA.TXT 00000000\nMISSING 00000000\ngamma.TXT 00000000\n");
+    scratch_.write("case.sfv", "ALPHA.TXT 00000000\nBETA.TXT 00000000\nMISSING 00000000\ngamma.TXT 00000000\n");
     wait_until_settled("files");
     struct watched {
         std::string path;
@@ -231,9 +225,9 @@ TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
     }
     ::mkdir("many", 0755);
     for (int number = 0; number < 2000; ++number) {
-        write_file("many/entry_" + std::to_string(number) + std::string(80, 'x'), "");
+        scratch_.write("many/entry_" + std::to_string(number) + std::string(80, 'x'), "");
     }
-    write_file("two.sfv", "MISSING 00000000\n" + std::string(100'000, 'a') + " 00000000\n");
+    scratch_.write("two.sfv", "MISSING 00000000\n" + std::string(100'000, 'a') + " 00000000\n");
     wait_until_settled("many");
     child_outcome outcome = run_in_child(
         [] {

@@ -44,19 +44,10 @@ std::string crc_of(const std::string& text)
 
 class Verify : public ::testing::Test {
 protected:
-    [[nodiscard]] run_request request_for(const std::vector<std::string>& arguments) const
-    {
-        run_request request;
-        request.argv.emplace_back("tallix");
-        request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
-        request.work_dir = dir.path();
-        return request;
-    }
-
     run_result verify(const std::vector<std::string>& arguments, bool unprivileged = false,
                       const std::string& work_dir = "")
     {
-        run_request request = request_for(arguments);
+        run_request request = tallix_request(arguments, dir.path());
         if (!work_dir.empty()) {
             request.work_dir = work_dir;
         }
@@ -426,7 +417,7 @@ TEST_F(Verify, IgnoreCaseSeesTheDirectoryAsItIsAtEachLookup)
     dir.write("data/sync", "");
     ASSERT_EQ(::mkfifo((dir.path() + "/listing").c_str(), 0600), 0);
 
-    run_request request = request_for({"-i", "-f", "listing", "-C", "data"});
+    run_request request = tallix_request({"-i", "-f", "listing", "-C", "data"}, dir.path());
     auto run = std::async(std::launch::async, [&request] { return run_tallix(request); });
     std::string expected = banner("listing");
     {
@@ -455,7 +446,7 @@ TEST_F(Verify, IgnoreCaseReadsADirectoryWhoseTimesNeverChangeAtEveryLookup)
     dir.write("data/sync", "");
     ASSERT_EQ(::mkfifo((dir.path() + "/listing").c_str(), 0600), 0);
 
-    run_request request = request_for({"-i", "-f", "listing", "-C", "data"});
+    run_request request = tallix_request({"-i", "-f", "listing", "-C", "data"}, dir.path());
     auto run = std::async(std::launch::async, [&request] { return run_tallix(request); });
     {
         listing_feed feed(dir.path() + "/listing", data);
@@ -573,7 +564,7 @@ TEST_F(Verify, ListingsOfAnySizeRunInBoundedMemory)
     dir.write("longest.sfv", longest + mismatch);
 
     auto peak_kib = [&](const std::string& listing, const expected_run& expected) {
-        run_request request = request_for({"-q", "-f", listing});
+        run_request request = tallix_request({"-q", "-f", listing}, dir.path());
         std::string report = dir.path() + "/" + listing.substr(listing.rfind('/') + 1) + ".peak";
         request.wrapper = {PEAK_RSS_BINARY, report};
         run_result result = run_tallix(request);
@@ -626,7 +617,7 @@ TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
     dir.write("empty.sfv", "");
     dir.write("long.sfv", std::string(LINE_LIMIT - 9, 'a') + " 00000000\n");
     auto run_capped = [&](const std::string& listing, std::size_t cap) {
-        run_request request = request_for({"-f", listing});
+        run_request request = tallix_request({"-f", listing}, dir.path());
         request.address_space = cap;
         return run_tallix(request);
     };
@@ -675,7 +666,7 @@ TEST_F(Verify, IgnoreCaseWithoutMemoryToKeepTheDirectoryReadsItForEachLookup)
     wait_until_settled(dir.path() + "/many");
 
     auto run_capped = [&](const std::vector<std::string>& arguments, std::size_t cap) {
-        run_request request = request_for(arguments);
+        run_request request = tallix_request(arguments, dir.path());
         request.address_space = cap;
         return run_tallix(request);
     };
@@ -688,7 +679,7 @@ TEST_F(Verify, IgnoreCaseWithoutMemoryToKeepTheDirectoryReadsItForEachLookup)
     // The lookups under a cap (0 for none), and their peak resident memory
     // in KiB.
     auto lookups_peak_kib = [&](std::size_t cap) {
-        run_request request = request_for({"-q", "-i", "-f", "lookups.sfv", "-C", "many"});
+        run_request request = tallix_request({"-q", "-i", "-f", "lookups.sfv", "-C", "many"}, dir.path());
         request.address_space = cap;
         std::string report = dir.path() + "/lookups.peak";
         request.wrapper = {PEAK_RSS_BINARY, report};
@@ -744,7 +735,7 @@ TEST_F(Verify, ListingCanBeAPipe)
 {
     dir.write("good", "123456789");
     dir.write("bad", "x");
-    run_request request = request_for({"-f", "/dev/stdin"});
+    run_request request = tallix_request({"-f", "/dev/stdin"}, dir.path());
     request.in = "good CBF43926\nbad 00000000\n";
     expect_result(
         run_tallix(request),
@@ -757,7 +748,7 @@ TEST_F(Verify, ListingCanBeAPipe)
     for (int i = 0; i < 100'000; ++i) {
         lines += "good CBF43926\n";
     }
-    request = request_for({"-q", "-f", "/dev/stdin"});
+    request = tallix_request({"-q", "-f", "/dev/stdin"}, dir.path());
     request.in = lines + "bad 00000000\n";
     expect_result(run_tallix(request), {"tallix: bad: Has a different CRC\n", "", 1}, "long pipe");
 
@@ -846,7 +837,7 @@ TEST_F(Verify, StatusTellsTheTruthWithoutStandardError)
     for (const auto& c : cases) {
         for (stream_setup err : {stream_setup::closed, stream_setup::dev_full}) {
             for (stream_setup out : {stream_setup::capture, stream_setup::closed}) {
-                run_request request = request_for(c.arguments);
+                run_request request = tallix_request(c.arguments, dir.path());
                 request.err = err;
                 request.out = out;
                 run_result result = run_tallix(request);

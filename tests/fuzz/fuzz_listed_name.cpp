@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest(reinterpret_cast<const char*>(data) + crc_bytes, size - crc_bytes);
     std::string_view name = rest.substr(0, rest.find('\0'));
 
-    bool listable = unlistable_reason(name) == nullptr;
+    bool listable = unlistable_reason(name) == unlistable::none;
     check(entry_line_reads_back(name, crc) == listable, "a name is refused just when its entry line does not read back",
           name);
 
