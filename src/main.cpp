@@ -127,7 +127,7 @@ int read_options(int argc, char* argv[], run_options& options)
 // block on the stack, and glibc's printf to an unbuffered stream (standard
 // error) sets an 8 KiB buffer aside there. The deepest runs measured reached
 // 17.5 KiB below main when optimised and 25.7 KiB unoptimised.
-constexpr std::size_t STACK_DEPTH = 64 * 1024;
+constexpr std::size_t STACK_DEPTH = std::size_t{64} * 1024;
 
 // Whether the page that holds address is mapped: mincore fails for one that
 // no mapping holds.
@@ -143,6 +143,7 @@ constexpr std::size_t STACK_DEPTH = 64 * 1024;
 // address space and the system's commit limit.
 [[nodiscard]] bool memory_for_stack(std::size_t growth)
 {
+    // cppcheck-suppress invalidFunctionArg ; an anonymous mapping takes -1 for its descriptor
     void* trial = ::mmap(nullptr, growth, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (trial == MAP_FAILED) {
         return false;
@@ -172,6 +173,7 @@ constexpr std::size_t STACK_DEPTH = 64 * 1024;
     for (std::size_t end = frame.size(); end > page; end -= page) {
         frame[end - 1] = 0;
     }
+    // cppcheck-suppress unreadVariable ; the write is for the page that it reaches
     frame[0] = 0;
 }
 
