@@ -24,65 +24,6 @@ constexpr std::uint32_t NAMES_PER_BUCKET = 16;
 constexpr std::size_t CACHE_LINE = 64;
 constexpr std::size_t PREFETCHED = 4 * CACHE_LINE;
 
-// The case bits are handled a group of eight bytes at a time: a group is
-// read into a word with its first byte lowest, whatever the machine's byte
-// order, so that byte i of the word is bit i of the group's case byte.
-constexpr std::size_t GROUP = 8;
-constexpr std::uint64_t ONES = 0x0101010101010101U;
-constexpr std::uint64_t TOP_BITS = ONES * 0x80;
-
-std::size_t case_bytes(std::size_t length)
-{
-    return (length + GROUP - 1) / GROUP;
-}
-
-// The group of bytes at at, with zeros past size.
-std::uint64_t group_at(const char* bytes, std::size_t size, std::size_t at)
-{
-    std::uint64_t group = 0;
-    std::memcpy(&group, bytes + at, std::min(GROUP, size - at));
-    if constexpr (std::endian::native == std::endian::big) {
-        group = __builtin_bswap64(group);
-    }
-    return group;
-}
-
-// Writes the group at at, up to size.
-void put_group(char* bytes, std::size_t size, std::size_t at, std::uint64_t group)
-{
-    if constexpr (std::endian::native == std::endian::big) {
-        group = __builtin_bswap64(group);
-    }
-    std::memcpy(bytes + at, &group, std::min(GROUP, size - at));
-}
-
-// The top bit of each byte that is not zero; the low bits are summed apart
-// from it, so that nothing carries into the next byte.
-std::uint64_t nonzero_bytes(std::uint64_t word)
-{
-    return (((word & ~TOP_BITS) + ~TOP_BITS) | word) & TOP_BITS;
-}
-
-// Bit i of the result for the top bit of byte i: the multiplier moves the
-// top bit of byte i to bit 56 + i, and every other product lands below bit
-// 56 or past the word, each on a bit of its own, so none carries.
-unsigned char gathered(std::uint64_t top_bits)
-{
-    return static_cast<unsigned char>((top_bits >> 7) * 0x0102040810204080U >> 56);
-}
-
-// A folded group spelled back where its case byte says the folding changed
-// it: a lower-case letter that was upper case (they differ in bit 5), a
-// space that was an underscore (they differ in the seven low bits).
-std::uint64_t unfolded(std::uint64_t group, unsigned char changed)
-{
-    std::uint64_t each_bit = (changed * ONES) & 0x8040201008040201U;
-    std::uint64_t changed_bytes = (nonzero_bytes(each_bit) >> 7) * 0xFF;
-    std::uint64_t spaces = ((~nonzero_bytes(group ^ ONES * ' ') & TOP_BITS) >> 7) * 0xFF;
-    std::uint64_t flips = (spaces & ONES * (' ' ^ '_')) | (~spaces & ONES * ('a' ^ 'A'));
-    return group ^ (changed_bytes & flips);
-}
-
 // A kept name: its length, then its folded bytes.
 std::string_view folded_at(const name_index& index, std::uint32_t offset)
 {
@@ -105,7 +46,7 @@ template <typename Visit> void for_each_name(const name_index& index, Visit visi
             std::uint32_t offset = number * BLOCK_BYTES + at;
             std::string_view folded = folded_at(index, offset);
             visit(offset, folded);
-            at += static_cast<std::uint32_t>(1 + folded.size() + case_bytes(folded.size()));
+            at += static_cast<std::uint32_t>(1 + folded.size() + folding_change_bytes(folded.size()));
         }
     }
 }
@@ -142,20 +83,22 @@ int compare_folded(std::string_view a, std::string_view b)
     return std::memcmp(a.data(), b.data(), a.size());
 }
 
-// Whether the name kept at offset, whose folded bytes are those of name,
-// is spelled as name: whether the folding changed the same bytes of both.
-bool spelled_as(const name_index& index, std::uint32_t offset, std::string_view name)
+// The bits kept after a name's folded bytes that tell which of them the
+// folding changed.
+const unsigned char* changes_at(const name_index& index, std::uint32_t offset)
 {
     std::string_view folded = folded_at(index, offset);
-    const auto* changed = reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
-    for (std::size_t at = 0; at < folded.size(); at += GROUP) {
-        if (unfolded(group_at(folded.data(), folded.size(), at), changed[at / GROUP]) !=
-            group_at(name.data(), folded.size(), at)) {
-            return false;
-        }
-    }
-    return true;
+    return reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
 }
+
+// Comparisons counted for a test, or, in every other call, not at all.
+struct uncounted {
+    void operator()() const {}
+};
+struct counted {
+    comparison_count& count;
+    void operator()() const { ++count.comparisons; }
+};
 
 } // namespace
 
@@ -165,7 +108,7 @@ error_number add_name(name_index& index, std::string_view name)
         clear_index(index);
         return ENAMETOOLONG;
     }
-    auto needed = static_cast<std::uint32_t>(1 + name.size() + case_bytes(name.size()));
+    auto needed = static_cast<std::uint32_t>(1 + name.size() + folding_change_bytes(name.size()));
     try {
         if (index.blocks.empty() || index.blocks.back().used + needed > BLOCK_BYTES) {
             if (index.blocks.size() == UINT32_MAX / BLOCK_BYTES) {
@@ -182,18 +125,15 @@ error_number add_name(name_index& index, std::string_view name)
     char* record = block.bytes.get() + block.used;
     record[0] = static_cast<char>(name.size());
     char* folded = record + 1;
-    fold_name(name, folded);
-    unsigned char* changed = reinterpret_cast<unsigned char*>(folded + name.size());
-    for (std::size_t at = 0; at < name.size(); at += GROUP) {
-        std::uint64_t difference = group_at(folded, name.size(), at) ^ group_at(name.data(), name.size(), at);
-        changed[at / GROUP] = gathered(nonzero_bytes(difference));
-    }
+    fold_name_noting_changes(name, folded, reinterpret_cast<unsigned char*>(folded + name.size()));
     block.used += needed;
     ++index.names;
     return 0;
 }
 
-error_number sort_names(name_index& index)
+namespace {
+
+template <typename Count> error_number sort_names_counting(name_index& index, Count count)
 {
     index.bucket_bits = static_cast<int>(std::bit_width(index.names / NAMES_PER_BUCKET));
     std::size_t buckets = std::size_t{1} << index.bucket_bits;
@@ -201,6 +141,7 @@ error_number sort_names(name_index& index)
         index.starts = std::make_unique<std::uint32_t[]>(buckets + 1);
         index.sorted = std::make_unique_for_overwrite<name_index::hashed_name[]>(index.names);
         index.listed.reserve(LONGEST_NAME);
+        index.spelling.reserve(LONGEST_NAME);
     } catch (const std::bad_alloc&) {
         clear_index(index);
         return ENOMEM;
@@ -220,8 +161,8 @@ error_number sort_names(name_index& index)
     });
     // Offsets grow in the order the names came, so ordering matching names
     // by offset puts the one that a scan would end with last among them.
-    auto before = [&index](const name_index::hashed_name& a, const name_index::hashed_name& b) {
-        ++index.comparisons;
+    auto before = [&index, count](const name_index::hashed_name& a, const name_index::hashed_name& b) {
+        count();
         if (a.hash != b.hash) {
             return a.hash < b.hash;
         }
@@ -232,6 +173,18 @@ error_number sort_names(name_index& index)
         std::sort(index.sorted.get() + starts[bucket], index.sorted.get() + starts[bucket + 1], before);
     }
     return 0;
+}
+
+} // namespace
+
+error_number sort_names(name_index& index)
+{
+    return sort_names_counting(index, uncounted{});
+}
+
+error_number sort_names(name_index& index, comparison_count& count)
+{
+    return sort_names_counting(index, counted{count});
 }
 
 search_start begin_search(name_index& index, std::string_view name)
@@ -258,16 +211,19 @@ search_start begin_search(name_index& index, std::string_view name)
     return start;
 }
 
-search_end finish_search(name_index& index, const search_start& start, std::string_view name)
+namespace {
+
+template <typename Count>
+search_end finish_search_counting(name_index& index, const search_start& start, std::string_view name, Count count)
 {
     std::uint32_t hash = start.hash;
     const name_index::hashed_name* first = index.sorted.get() + start.first;
     const name_index::hashed_name* last = index.sorted.get() + start.last;
     // Past the last name that matches; the one before it matches too, if
     // any name does, and so may a few before that.
-    const name_index::hashed_name* after =
-        std::upper_bound(first, last, hash, [&index](std::uint32_t listed_hash, const name_index::hashed_name& kept) {
-            ++index.comparisons;
+    const name_index::hashed_name* after = std::upper_bound(
+        first, last, hash, [&index, count](std::uint32_t listed_hash, const name_index::hashed_name& kept) {
+            count();
             if (listed_hash != kept.hash) {
                 return listed_hash < kept.hash;
             }
@@ -282,8 +238,8 @@ search_end finish_search(name_index& index, const search_start& start, std::stri
     search_end end{true, after[-1].offset, spelling_added::unknown};
     const name_index::hashed_name* kept = after - 1;
     for (int read = 0; read < SPELLINGS_READ; ++read, --kept) {
-        ++index.comparisons;
-        if (spelled_as(index, kept->offset, name)) {
+        count();
+        if (spelled_as(folded_at(index, kept->offset), changes_at(index, kept->offset), name)) {
             end.added = spelling_added::yes;
             break;
         }
@@ -295,31 +251,31 @@ search_end finish_search(name_index& index, const search_start& start, std::stri
     return end;
 }
 
+} // namespace
+
+search_end finish_search(name_index& index, const search_start& start, std::string_view name)
+{
+    return finish_search_counting(index, start, name, uncounted{});
+}
+
 search_end search_name(name_index& index, std::string_view name)
 {
     search_start start = begin_search(index, name);
-    return finish_search(index, start, name);
+    return finish_search_counting(index, start, name, uncounted{});
 }
 
-// The name's own spelling from its folded bytes and the bits that say which
-// of them the folding changed: a lower-case letter that was upper case, or a
-// space that was an underscore.
-void write_spelling(const name_index& index, std::uint32_t offset, std::string& name)
+search_end search_name(name_index& index, std::string_view name, comparison_count& count)
+{
+    search_start start = begin_search(index, name);
+    return finish_search_counting(index, start, name, counted{count});
+}
+
+const std::string& spelling_at(name_index& index, std::uint32_t offset)
 {
     std::string_view folded = folded_at(index, offset);
-    const auto* changed = reinterpret_cast<const unsigned char*>(folded.data() + folded.size());
-    name.resize(folded.size());
-    for (std::size_t at = 0; at < folded.size(); at += GROUP) {
-        put_group(name.data(), folded.size(), at,
-                  unfolded(group_at(folded.data(), folded.size(), at), changed[at / GROUP]));
-    }
-}
-
-void look_up(name_index& index, std::string& name)
-{
-    if (search_end end = search_name(index, name); end.matched) {
-        write_spelling(index, end.offset, name);
-    }
+    index.spelling.resize(folded.size());
+    unfold_name(folded, changes_at(index, offset), index.spelling.data());
+    return index.spelling;
 }
 
 void clear_index(name_index& index)
@@ -329,5 +285,6 @@ void clear_index(name_index& index)
     index.starts.reset();
     index.bucket_bits = 0;
     index.listed = std::string();
+    index.spelling = std::string();
     index.names = 0;
 }

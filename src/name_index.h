@@ -44,12 +44,11 @@ struct name_index {
     // smallest power of two above a sixteenth of the number of names.
     std::unique_ptr<std::uint32_t[]> starts;
     int bucket_bits = 0;
-    // The listed name folded, kept from one lookup to the next so that a
-    // lookup needs no memory of its own.
+    // The listed name folded, and the spelling of the last name given back,
+    // kept from one lookup to the next so that a lookup needs no memory of
+    // its own.
     std::string listed;
-    // Every comparison of two names that building and looking up have made:
-    // what the index's work is counted in, whatever the names.
-    std::uint64_t comparisons = 0;
+    std::string spelling;
 };
 
 // Adds a name after those added so far. Returns 0, ENAMETOOLONG for a name
@@ -100,12 +99,18 @@ struct search_start {
 [[nodiscard]] search_start begin_search(name_index& index, std::string_view name);
 [[nodiscard]] search_end finish_search(name_index& index, const search_start& start, std::string_view name);
 
-// Replaces name by the spelling of the name kept at offset.
-void write_spelling(const name_index& index, std::uint32_t offset, std::string& name);
+// The spelling of the name kept at offset, as it was added, in the index's
+// own buffer: good until the next call for that index.
+[[nodiscard]] const std::string& spelling_at(name_index& index, std::uint32_t offset);
 
-// Replaces name by the last name added that matches it, if any, in a sorted
-// index.
-void look_up(name_index& index, std::string& name);
+// For tests: what building and searching an index cost, in comparisons of
+// two names, whatever the names. The calls without a count make the same
+// comparisons and count none.
+struct comparison_count {
+    std::uint64_t comparisons = 0;
+};
+[[nodiscard]] error_number sort_names(name_index& index, comparison_count& count);
+[[nodiscard]] search_end search_name(name_index& index, std::string_view name, comparison_count& count);
 
 // The hash of a name's folded bytes that orders the search: eight bytes at a
 // time, each word xored into the state, multiplied in and its high bits

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "common.h"
 #include "name_index.h"
@@ -62,22 +64,15 @@ bool file_system_stamps_every_change(std::uint32_t type)
     }
 }
 
-// Whether the directory may itself open a name as an entry spelled
-// otherwise: a directory of ext4, F2FS or tmpfs made case-insensitive (its
-// flag shows it), or any of XFS, which can fold ASCII letter case for a
-// whole file system without a flag on the directory. Such a directory
-// holds no two entries that it folds alike. A file system that keeps no
-// flags at all (ENOTTY) has no such directories.
-bool directory_may_fold_names(int directory, std::uint32_t file_system_type)
+// What the directory's file system says of its folding. XFS needs no flag
+// to fold, so its flags are not asked.
+folding_facts ask_folding(int directory, std::uint32_t file_system_type)
 {
-    if (file_system_type == XFS_SUPER_MAGIC) {
-        return true;
+    folding_facts facts{file_system_type, 0, 0};
+    if (file_system_type != XFS_SUPER_MAGIC && ::ioctl(directory, FS_IOC_GETFLAGS, &facts.flags) != 0) {
+        facts.flags_error = errno;
     }
-    int flags = 0;
-    if (::ioctl(directory, FS_IOC_GETFLAGS, &flags) != 0) {
-        return errno != ENOTTY;
-    }
-    return (flags & FS_CASEFOLD_FL) != 0;
+    return facts;
 }
 
 // Whether a reading is kept and the directory is, at this moment, as it
@@ -118,16 +113,32 @@ template <typename Take> bool read_entries(DIR* directory, Take take)
     }
 }
 
-void scan_for(DIR* directory, std::string& name)
+// The last entry that matches name, copied into found, since the next
+// reading of the directory may overwrite it. The rule is an equivalence, so
+// the entries that match name are those that match any of them.
+lookup_answer scan_for(DIR* directory, std::string_view name, std::string& found)
 {
-    // The rule is an equivalence, so a replaced name matches exactly the
-    // entries that the listed one did, and the last of them wins. A match
-    // has the name's length, so the copy needs no memory.
-    read_entries(directory, [&name](const char* entry) {
+    bool matched = false;
+    read_entries(directory, [&](const char* entry) {
         if (names_match_nocase(name, entry)) {
-            name = entry;
+            found = entry;
+            matched = true;
         }
     });
+    if (!matched) {
+        return {};
+    }
+    return {listed_name_found::entry, &found};
+}
+
+// What a sorted index answers for name.
+lookup_answer answer_from_index(name_index& index, std::string_view name)
+{
+    search_end end = search_name(index, name);
+    if (!end.matched) {
+        return {};
+    }
+    return {listed_name_found::entry, &spelling_at(index, end.offset)};
 }
 
 // Reads the directory into the empty index; stamp was taken before the
@@ -152,7 +163,7 @@ void scan_for(DIR* directory, std::string& name)
     }
     if (error == 0 && whole) {
         reading.stamp = stamp;
-        reading.directory_may_fold = directory_may_fold_names(::dirfd(directory.get()), file_system_type);
+        reading.directory_may_fold = directory_may_fold_names(ask_folding(::dirfd(directory.get()), file_system_type));
         reading.directory = std::move(directory);
     }
     return error;
@@ -181,38 +192,55 @@ bool reading_can_be_kept(std::uint32_t file_system_type, const timespec& change,
     return file_system_stamps_every_change(file_system_type) && change.tv_sec > 0 && settled;
 }
 
-error_number resolve_name_nocase(kept_reading& reading, std::string& name)
+bool directory_may_fold_names(const folding_facts& facts)
+{
+    if (facts.file_system_type == XFS_SUPER_MAGIC) {
+        return true;
+    }
+    if (facts.flags_error != 0) {
+        return facts.flags_error != ENOTTY;
+    }
+    return (facts.flags & FS_CASEFOLD_FL) != 0;
+}
+
+bool kept_reading_may_answer(bool directory_may_fold, std::string_view listed)
+{
+    return listed.find('/') == std::string_view::npos &&
+           !(directory_may_fold && listed.find_first_of(" _") != std::string_view::npos);
+}
+
+lookup_answer resolve_name_nocase(kept_reading& reading, std::string_view name)
 {
     // The clock first, then the stamp, then the reading: a change that the
-    // reading might miss comes after both.
+    // reading might miss comes after both. Without the clock no reading can
+    // be shown to have settled, so none is kept and each lookup reads the
+    // directory.
     timespec start{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    bool clock_read = ::clock_gettime(CLOCK_REALTIME_COARSE, &start) == 0;
     if (reading_still_valid(reading)) {
-        look_up(reading.index, name);
-        return 0;
+        return answer_from_index(reading.index, name);
     }
     // The directory holds the same entries, in the same order, for as long
     // as its stamp stays the same; otherwise the index is of no more use.
     forget(reading);
     std::unique_ptr<DIR, directory_closer> directory(::opendir("."));
     if (!directory) {
-        return errno;
+        return {listed_name_found::no_entry, nullptr, errno};
     }
     // No entry's name holds a "/", so no reading could match such a name:
     // the directory is opened, so that one that cannot be is reported as it
     // is for every other name, but not read.
-    if (name.find('/') != std::string::npos) {
-        return 0;
+    if (name.find('/') != std::string_view::npos) {
+        return {};
     }
     int descriptor = ::dirfd(directory.get());
     directory_stamp stamp;
     struct statfs file_system {};
-    bool worth_keeping = !reading.given_up && stamp_directory(descriptor, stamp) == 0 &&
+    bool worth_keeping = clock_read && !reading.given_up && stamp_directory(descriptor, stamp) == 0 &&
                          ::fstatfs(descriptor, &file_system) == 0 &&
                          reading_can_be_kept(static_cast<std::uint32_t>(file_system.f_type), change_time(stamp), start);
     if (worth_keeping && fill_index(directory, stamp, static_cast<std::uint32_t>(file_system.f_type), reading) == 0) {
-        look_up(reading.index, name);
-        return 0;
+        return answer_from_index(reading.index, name);
     }
     if (worth_keeping) {
         // No memory for the index: the directory is read once more, as a
@@ -222,35 +250,32 @@ error_number resolve_name_nocase(kept_reading& reading, std::string& name)
     }
     // A reading that cannot be kept serves this lookup alone, so it keeps
     // nothing.
-    scan_for(directory.get(), name);
-    return 0;
+    return scan_for(directory.get(), name, reading.scanned);
 }
 
 // While the kept reading is valid, the directory holds exactly its entries,
 // so a name spelled as none of them cannot be opened as listed, and the
 // open that would fail is left out: the file that the caller opens instead,
 // and the error it reports when nothing matches, are those that opening
-// first and looking up after would give. A directory that folds names
-// itself is the exception: it would open the listed name as its own match.
-// Its folding always covers ASCII letter case and never puts a space for an
-// underscore, and it holds no two entries that it folds alike; so where the
-// listed name has neither, its match is the one entry that ours finds too,
-// and otherwise the open comes first, as it did.
-spelling_added check_listed_spelling(kept_reading& reading, std::string& name)
+// first and looking up after would give.
+lookup_answer answer_before_open(kept_reading& reading, std::string_view name)
 {
-    if (!reading.directory || name.find('/') != std::string::npos ||
-        (reading.directory_may_fold && name.find_first_of(" _") != std::string::npos)) {
-        return spelling_added::unknown;
+    constexpr lookup_answer open_listed_first{listed_name_found::not_known, nullptr, 0};
+    if (!reading.directory || !kept_reading_may_answer(reading.directory_may_fold, name)) {
+        return open_listed_first;
     }
     // What the search reads first comes from memory while the stamp is
     // asked.
     search_start start = begin_search(reading.index, name);
     if (!reading_still_valid(reading)) {
-        return spelling_added::unknown;
+        return open_listed_first;
     }
     search_end end = finish_search(reading.index, start, name);
-    if (end.added == spelling_added::no && end.matched) {
-        write_spelling(reading.index, end.offset, name);
+    if (end.added != spelling_added::no) {
+        return open_listed_first;
     }
-    return end.added;
+    if (!end.matched) {
+        return {};
+    }
+    return {listed_name_found::entry, &spelling_at(reading.index, end.offset)};
 }

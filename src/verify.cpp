@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <string_view>
 
 #include "common.h"
@@ -16,22 +14,16 @@
 
 namespace {
 
-struct file_closer {
-    void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
-using unique_file = std::unique_ptr<std::FILE, file_closer>;
-
 // 0 with the open listing, or the error number of the failed open.
-[[nodiscard]] error_number open_listing(const std::string& path, unique_file& listing)
+[[nodiscard]] error_number open_listing(const std::string& path, unique_fd& listing)
 {
-    unique_file opened(std::fopen(path.c_str(), "r"));
-    if (!opened) {
-        return errno;
-    }
-    if (error_number error = refuse_directory(::fileno(opened.get())); error != 0) {
+    if (error_number error = open_file_readonly(path.c_str(), listing); error != 0) {
         return error;
     }
-    listing = std::move(opened);
+    if (error_number error = refuse_directory(listing.get()); error != 0) {
+        listing.reset();
+        return error;
+    }
     return 0;
 }
 
@@ -58,48 +50,45 @@ struct entries_result {
     bool every_file_matched = true;
 };
 
-struct entry_context {
-    const report_policy& policy;
+// Where the listed names are looked for under -i: the directory entered,
+// which names a directory that cannot be read, and what the lookups keep of
+// it.
+struct nocase_lookup {
     const std::string& work_dir;
-    bool ignore_case;
-    // What the lookups under ignore_case keep of the directory entered.
     kept_reading& reading;
 };
 
-// Opens the listed file; with ignore_case, a failed open is retried under
-// the spelling that the directory gives, whatever the lookup found, and a
-// kept reading of the directory that shows the first open would fail
-// spares it. Returns 0 or the error number of the last attempt, with file
-// closed.
-[[nodiscard]] error_number open_listed_file(const entry_context& context, std::string& name, unique_fd& file)
+// Under -i: tries the listed name first, unless the kept reading tells that
+// its spelling is no entry, and looks it up where that open fails. A
+// directory counts as a file that cannot be opened, so that the lookup may
+// still find a file of that name. Returns not_known when the listed name
+// opened, with file open; otherwise the entry to open, or none, when the
+// listed name is to be opened again for the error that it gives.
+[[nodiscard]] lookup_answer try_listed_name(const report_policy& policy, const nocase_lookup& lookup,
+                                            const std::string& name, unique_fd& file)
 {
-    if (context.ignore_case && check_listed_spelling(context.reading, name) == spelling_added::no) {
-        return open_file_readonly(name.c_str(), file);
+    if (lookup_answer known = answer_before_open(lookup.reading, name); known.found != listed_name_found::not_known) {
+        return known;
     }
     error_number error = open_file_readonly(name.c_str(), file);
-    // With ignore_case a directory counts as a file that cannot be opened,
-    // so that the lookup may still find a file of that name.
-    if (error == 0 && context.ignore_case) {
+    if (error == 0) {
         error = refuse_directory(file.get());
     }
-    if (error == 0 || !context.ignore_case) {
-        return error;
+    if (error == 0) {
+        return {listed_name_found::not_known, nullptr, 0};
     }
-    if (error_number lookup_error = resolve_name_nocase(context.reading, name); lookup_error != 0) {
-        report_run_error(context.policy, context.work_dir, lookup_error);
+    lookup_answer found = resolve_name_nocase(lookup.reading, name);
+    if (found.error != 0) {
+        report_run_error(policy, lookup.work_dir, found.error);
     }
-    return open_file_readonly(name.c_str(), file);
+    return found;
 }
 
-// Checks one entry. name is the run's own buffer, which the case-insensitive
-// lookup may rewrite.
-[[nodiscard]] entry_result verify_entry(const entry_context& context, const listing_entry& entry, std::string& name)
+// The outcome for a listed file: error, the error of its open, or its
+// checksum against expected.
+[[nodiscard]] entry_result check_opened_file(const unique_fd& file, error_number error, std::uint32_t expected)
 {
-    name.assign(entry.name);
-    report_entry_start(context.policy, name);
-    unique_fd file;
     std::uint32_t crc = 0;
-    error_number error = open_listed_file(context, name, file);
     if (error == 0) {
         error = file_crc32(file.get(), crc);
         // A directory opens as a file does, and is reported as one whatever
@@ -107,20 +96,45 @@ struct entry_context {
         // few return text about the directory. Its status is asked only for
         // a file that did not pass, which spares a call for every one that
         // does.
-        if ((error != 0 || crc != entry.expected_crc) && refuse_directory(file.get()) == EISDIR) {
+        if ((error != 0 || crc != expected) && refuse_directory(file.get()) == EISDIR) {
             error = EISDIR;
         }
     }
     if (error != 0) {
         return {entry_outcome::unreadable, error};
     }
-    return {crc == entry.expected_crc ? entry_outcome::matched : entry_outcome::different, 0};
+    return {crc == expected ? entry_outcome::matched : entry_outcome::different, 0};
+}
+
+// Checks and reports one entry. name is the run's own buffer for the listed
+// name, which this alone writes; under -i (lookup not null) the file may be
+// opened, and reported, under the spelling of the entry found instead.
+[[nodiscard]] entry_result verify_entry(const report_policy& policy, const nocase_lookup* lookup,
+                                        const listing_entry& entry, std::string& name)
+{
+    name.assign(entry.name);
+    report_entry_start(policy, name);
+    const std::string* opened = &name;
+    unique_fd file;
+    error_number error = 0;
+    if (lookup == nullptr) {
+        error = open_file_readonly(name.c_str(), file);
+    } else if (lookup_answer found = try_listed_name(policy, *lookup, name, file);
+               found.found != listed_name_found::not_known) {
+        if (found.found == listed_name_found::entry) {
+            opened = found.spelling;
+        }
+        error = open_file_readonly(opened->c_str(), file);
+    }
+    entry_result checked = check_opened_file(file, error, entry.expected_crc);
+    report_entry(policy, *opened, checked);
+    return checked;
 }
 
 // Verifies the entries from the listing's current position to its end, to
 // the first line that is not one of a listing, or to a read of it that
 // fails.
-[[nodiscard]] entries_result verify_entries(std::FILE* listing, const entry_context& context)
+[[nodiscard]] entries_result verify_entries(int listing, const report_policy& policy, const nocase_lookup* lookup)
 {
     entries_result result;
     listing_reader reader(listing);
@@ -143,8 +157,7 @@ struct entry_context {
             result.end = listing_end::malformed;
             return result;
         case line_kind::entry: {
-            entry_result checked = verify_entry(context, entry, name);
-            report_entry(context.policy, name, checked);
+            entry_result checked = verify_entry(policy, lookup, entry, name);
             result.every_file_matched = result.every_file_matched && checked.outcome == entry_outcome::matched;
             break;
         }
@@ -158,7 +171,7 @@ int verify_listing(const std::string& sfv_path, const std::string& work_dir, boo
                    const report_policy& policy)
 {
     report_banner(policy, sfv_path);
-    unique_file listing;
+    unique_fd listing;
     if (error_number error = open_listing(sfv_path, listing); error != 0) {
         report_run_error(policy, sfv_path, error);
         return 1;
@@ -173,7 +186,8 @@ int verify_listing(const std::string& sfv_path, const std::string& work_dir, boo
     // Made once the directory is entered, which it describes, and ended
     // before this call returns.
     kept_reading reading{};
-    entries_result result = verify_entries(listing.get(), {policy, work_dir, ignore_case, reading});
+    nocase_lookup lookup{work_dir, reading};
+    entries_result result = verify_entries(listing.get(), policy, ignore_case ? &lookup : nullptr);
     listing.reset();
     bool passed = result.every_file_matched;
     switch (result.end) {

@@ -21,20 +21,34 @@
 
 namespace {
 
-name_index index_of(const std::vector<std::string>& names)
+name_index index_of(const std::vector<std::string>& names, comparison_count& count)
 {
     name_index index;
     for (const std::string& name : names) {
         EXPECT_EQ(add_name(index, name), 0) << name;
     }
-    EXPECT_EQ(sort_names(index), 0);
+    EXPECT_EQ(sort_names(index, count), 0);
     return index;
 }
 
-std::string looked_up(name_index& index, std::string name)
+name_index index_of(const std::vector<std::string>& names)
 {
-    look_up(index, name);
-    return name;
+    comparison_count uncounted;
+    return index_of(names, uncounted);
+}
+
+// The name that the index gives for listed: the last name added that
+// matches it, or listed where none does.
+std::string looked_up(name_index& index, const std::string& listed, comparison_count& count)
+{
+    search_end end = search_name(index, listed, count);
+    return end.matched ? std::string(spelling_at(index, end.offset)) : listed;
+}
+
+std::string looked_up(name_index& index, const std::string& listed)
+{
+    search_end end = search_name(index, listed);
+    return end.matched ? std::string(spelling_at(index, end.offset)) : listed;
 }
 
 std::uint32_t fnv1a(std::uint32_t state, std::string_view bytes)
@@ -280,13 +294,14 @@ TEST(NameIndex, NamesChosenToCollideCostNoMoreThanRandomOnes)
         // The first half is in the index, in an order of no relation to the
         // names'; the second is only looked up.
         std::shuffle(names->begin(), names->begin() + (1 << STAGES), generator);
-        name_index index = index_of({names->begin(), names->begin() + (1 << STAGES)});
+        comparison_count count;
+        name_index index = index_of({names->begin(), names->begin() + (1 << STAGES)}, count);
         for (std::size_t number = 0; number < names->size(); ++number) {
             std::string name = upper_cased((*names)[number]);
-            look_up(index, name);
-            ASSERT_EQ(name, number < std::size_t{1} << STAGES ? (*names)[number] : upper_cased((*names)[number]));
+            ASSERT_EQ(looked_up(index, name, count),
+                      number < std::size_t{1} << STAGES ? (*names)[number] : upper_cased((*names)[number]));
         }
-        comparisons[set++] = index.comparisons;
+        comparisons[set++] = count.comparisons;
     }
     EXPECT_LE(comparisons[0], comparisons[1] * 5 / 4) << "random names take " << comparisons[1];
 }
@@ -356,15 +371,16 @@ TEST(NameIndex, NamesOfOneHashAnswerAsAScanInAsFewComparisons)
             kept.push_back(upper_cased((*names)[number]));
         }
         std::shuffle(kept.begin(), kept.end(), generator);
-        name_index index = index_of(kept);
-        std::uint64_t building = index.comparisons;
+        comparison_count count;
+        name_index index = index_of(kept, count);
+        std::uint64_t building = count.comparisons;
         const auto log_n = static_cast<std::uint64_t>(std::bit_width(kept.size()));
         EXPECT_LE(building, 2 * kept.size() * log_n) << "set " << set;
         for (const std::string& listed : *names) {
             std::string upper = upper_cased(listed);
-            ASSERT_EQ(looked_up(index, upper), scanned(kept, upper));
+            ASSERT_EQ(looked_up(index, upper, count), scanned(kept, upper));
         }
-        lookup_comparisons[set] = index.comparisons - building;
+        lookup_comparisons[set] = count.comparisons - building;
         EXPECT_LE(lookup_comparisons[set], names->size() * (log_n + SPELLINGS_READ)) << "set " << set;
         ++set;
     }

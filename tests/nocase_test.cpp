@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -165,6 +167,16 @@ TEST(ReadingCanBeKept, OnlyOnKnownFileSystemsAndOnlyOnceTheChangeTimeHasSettled)
     }
 }
 
+// The name that a lookup gives for listed: the entry found, or listed where
+// none matches.
+std::string resolved(kept_reading& reading, const std::string& listed)
+{
+    lookup_answer answer = resolve_name_nocase(reading, listed);
+    EXPECT_EQ(answer.error, 0) << listed;
+    EXPECT_NE(answer.found, listed_name_found::not_known) << listed;
+    return answer.found == listed_name_found::entry ? *answer.spelling : listed;
+}
+
 class ResolveNameNocase : public InScratchDirectory {};
 
 // Once a reading is kept, a lookup answers from it for as long as the
@@ -218,9 +230,7 @@ TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
     kept_reading reading;
     for (const step& s : steps) {
         s.change();
-        std::string name = s.listed;
-        EXPECT_EQ(resolve_name_nocase(reading, name), 0);
-        EXPECT_EQ(name, s.found) << "listed " << s.listed;
+        EXPECT_EQ(resolved(reading, s.listed), s.found) << "listed " << s.listed;
     }
 }
 
@@ -243,14 +253,85 @@ TEST_F(ResolveNameNocase, AListedSpellingIsKnownAsNoEntryOnlyWhileTheDirectoryIs
     for (const auto& [listed, change] : changes) {
         wait_until_settled(".");
         kept_reading reading;
-        std::string first = "GAMMA";
-        ASSERT_EQ(resolve_name_nocase(reading, first), 0);
-        std::string name = listed;
-        EXPECT_EQ(check_listed_spelling(reading, name), spelling_added::no) << listed << " before the change";
+        ASSERT_EQ(resolved(reading, "GAMMA"), "GAMMA");
+        EXPECT_EQ(answer_before_open(reading, listed).found, listed_name_found::entry)
+            << listed << " before the change";
         change();
-        name = listed;
-        EXPECT_NE(check_listed_spelling(reading, name), spelling_added::no) << listed << " after the change";
-        EXPECT_EQ(name, listed);
+        EXPECT_EQ(answer_before_open(reading, listed).found, listed_name_found::not_known)
+            << listed << " after the change";
+    }
+}
+
+struct folding_case {
+    const char* what;
+    folding_facts facts;
+    const char* listed;
+    bool answers;
+};
+
+// Whether a kept reading may tell before the open that a listed spelling is
+// no entry, over what the directory's file system says. In a directory that
+// folds letter case itself, holding "my file" and then "My_File" in that
+// order, a listed "MY FILE" opens "my file", while the reading, whose rule
+// also takes a space for an underscore, would give "My_File": so where the
+// directory may fold, a name with a space or an underscore is opened first.
+// Such directories cannot be made here, so their facts are the input.
+TEST(KeptReadingMayAnswer, OnlyWhereTheDirectoryCannotFoldTheNameOtherwise)
+{
+    const folding_facts plain{EXT4_SUPER_MAGIC, 0, 0};
+    const folding_facts casefold{EXT4_SUPER_MAGIC, 0, FS_CASEFOLD_FL};
+    const folding_case cases[] = {
+        {"ext4", plain, "MY FILE", true},
+        {"ext4", plain, "MY_FILE", true},
+        {"ext4, other flags", {EXT4_SUPER_MAGIC, 0, FS_NOATIME_FL | FS_IMMUTABLE_FL}, "MY FILE", true},
+        {"a directory part", plain, "SUB/FILE", false},
+        {"ext4 casefold", casefold, "MY FILE", false},
+        {"ext4 casefold", casefold, "MY_FILE", false},
+        {"ext4 casefold", casefold, "MYFILE", true},
+        {"ext4 casefold, a directory part", casefold, "SUB/FILE", false},
+        {"tmpfs casefold", {TMPFS_MAGIC, 0, FS_CASEFOLD_FL}, "A B", false},
+        {"F2FS casefold", {F2FS_SUPER_MAGIC, 0, FS_CASEFOLD_FL}, "A_B", false},
+        // XFS can fold ASCII case for the whole file system, with no flag.
+        {"XFS", {XFS_SUPER_MAGIC, 0, 0}, "MY FILE", false},
+        {"XFS", {XFS_SUPER_MAGIC, 0, 0}, "MYFILE", true},
+        // Flags that cannot be asked may hide the folding; a file system
+        // without flags has none.
+        {"flags unknown", {EXT4_SUPER_MAGIC, EIO, 0}, "MY FILE", false},
+        {"flags unknown", {BTRFS_SUPER_MAGIC, EPERM, 0}, "MYFILE", true},
+        {"no flags at all", {BTRFS_SUPER_MAGIC, ENOTTY, 0}, "MY FILE", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kept_reading_may_answer(directory_may_fold_names(c.facts), c.listed), c.answers)
+            << c.what << ", listed " << c.listed;
+    }
+}
+
+// The same rule where a kept reading answers: in a settled directory of
+// "my file" and "My_File", a listed "MY FILE" is known as no entry and gets
+// the later of the two, unless the directory may fold names, when it is left
+// to be opened as listed.
+TEST_F(ResolveNameNocase, AReadingOfADirectoryThatMayFoldLeavesSpacesAndUnderscoresToTheOpen)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    scratch_.write("my file", "");
+    scratch_.write("My_File", "");
+    wait_until_settled(".");
+    const std::string later = scanned(directory_entries(), "MY FILE");
+    for (bool may_fold : {false, true}) {
+        kept_reading reading;
+        ASSERT_EQ(resolved(reading, "OTHER"), "OTHER");
+        reading.directory_may_fold = may_fold;
+        lookup_answer answer = answer_before_open(reading, "MY FILE");
+        if (may_fold) {
+            EXPECT_EQ(answer.found, listed_name_found::not_known);
+        } else {
+            ASSERT_EQ(answer.found, listed_name_found::entry);
+            EXPECT_EQ(*answer.spelling, later);
+        }
+        EXPECT_EQ(answer_before_open(reading, "MYFILE").found, listed_name_found::no_entry) << "may fold " << may_fold;
     }
 }
 
@@ -272,9 +353,8 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
     every_name.emplace_back("a/b");
     kept_reading reading;
     auto expect_scan = [&](const std::string& listed, const char* when) {
-        std::string name = listed;
-        EXPECT_EQ(resolve_name_nocase(reading, name), 0);
-        EXPECT_EQ(name, scanned(directory_entries(), listed)) << "listed \"" << listed << "\" " << when;
+        EXPECT_EQ(resolved(reading, listed), scanned(directory_entries(), listed))
+            << "listed \"" << listed << "\" " << when;
     };
 
     for (int i = 0; i < 40; ++i) {
@@ -343,11 +423,12 @@ TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
             for (int lookup = 0; lookup < 4; ++lookup) {
                 std::size_t before = readdir_calls();
                 std::string listed = "ENTRY " + std::to_string(lookup * 500) + std::string(80, 'X');
-                int error_number = resolve_name_nocase(reading, listed);
+                lookup_answer answer = resolve_name_nocase(reading, listed);
                 std::size_t calls = readdir_calls() - before;
-                if (error_number != 0 || listed != name_of(lookup * 500) || (lookup > 0 && calls != one_reading)) {
+                std::string found = answer.spelling != nullptr ? *answer.spelling : listed;
+                if (answer.error != 0 || found != name_of(lookup * 500) || (lookup > 0 && calls != one_reading)) {
                     std::fprintf(stderr, "lookup %d: found \"%s\" in %zu calls of readdir, one reading being %zu\n",
-                                 lookup, listed.c_str(), calls, one_reading);
+                                 lookup, found.c_str(), calls, one_reading);
                     return 1;
                 }
             }
@@ -380,9 +461,7 @@ TEST_F(ResolveNameNocase, LookupsInASettledDirectoryReadItOnce)
     kept_reading reading;
     for (int round = 0; round < 3; ++round) {
         for (const auto& [listed, found] : lookups) {
-            std::string name = listed;
-            EXPECT_EQ(resolve_name_nocase(reading, name), 0);
-            EXPECT_EQ(name, found);
+            EXPECT_EQ(resolved(reading, listed), found);
         }
     }
     EXPECT_EQ(readdir_calls() - before, one_reading);
@@ -397,9 +476,7 @@ TEST_F(ResolveNameNocase, ANameWithADirectoryPartIsAnsweredWithoutReading)
     kept_reading reading;
     for (const char* listed : {"sub/File.txt", "SUB/", "/", "a/b/C"}) {
         std::size_t before = readdir_calls();
-        std::string name = listed;
-        EXPECT_EQ(resolve_name_nocase(reading, name), 0);
-        EXPECT_EQ(name, listed);
+        EXPECT_EQ(resolved(reading, listed), listed);
         EXPECT_EQ(readdir_calls(), before) << listed;
     }
 }

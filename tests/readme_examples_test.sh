@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# readme_examples_test.sh README TALLIX
+# readme_examples_test.sh README TALLIX [EMULATOR...]
 #
 # Runs the examples of README (plain or gzipped) as a reader pastes them:
 # every console block, in order, in one shell that starts in a scratch
-# directory, with TALLIX as the `tallix` on PATH. Each line that begins with
-# "$ " is a command; the lines after it, up to the next command or the end
-# of the block, are what it must print, standard output and standard error
-# together as a terminal shows them. A terminal shows nothing for a BEL, so
-# BELs are taken out of what the commands print (a block of the README
-# shows the BEL with od), and the dates and times of a new listing are
-# compared by their shape only, since they are those of the run.
+# directory, with TALLIX as the `tallix` on PATH (started through EMULATOR,
+# when one is given, as for a build for another architecture). Each line
+# that begins with "$ " is a command; the lines after it, up to the next
+# command or the end of the block, are what it must print, standard output
+# and standard error together as a terminal shows them. A terminal shows
+# nothing for a BEL, so BELs are taken out of what the commands print (a
+# block of the README shows the BEL with od), and the dates and times of a
+# new listing are compared by their shape only, since they are those of
+# the run.
 set -uo pipefail
 
-readme=$1 tallix=$2
+readme=$1 tallix=$(realpath "$2")
+shift 2
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/bin" "$scratch/tmp" "$scratch/start"
-ln -s "$(realpath "$tallix")" "$scratch/bin/tallix"
+if (($# == 0)); then
+    ln -s "$tallix" "$scratch/bin/tallix"
+else
+    printf '#!/bin/sh\nexec %s "$@"\n' "$(printf '%q ' "$@" "$tallix")" >"$scratch/bin/tallix"
+    chmod +x "$scratch/bin/tallix"
+fi
 
 commands=()
 expected=()

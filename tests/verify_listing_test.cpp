@@ -23,9 +23,9 @@
 #include "fatal_cases.h"
 #include "kept_readings.h"
 #include "out_of_memory.h"
-#include "readable_directories.h"
 #include "report_text.h"
 #include "scratch_dir.h"
+#include "scripted_reads.h"
 #include "settled_directory.h"
 
 namespace {
@@ -209,6 +209,53 @@ TEST_F(VerifyListing, IgnoreCaseInASettledDirectoryOpensNoListedNameThatIsNoEntr
         open_counts counts = watched_opens(w.path);
         EXPECT_EQ(counts.succeeded, w.opens.succeeded) << "opens of " << w.path;
         EXPECT_EQ(counts.failed, w.opens.failed) << "failed opens of " << w.path;
+    }
+}
+
+// A listed spelling that is no entry is not tried as listed either where
+// the settled directory holds several case variants of it: the one that a
+// lookup ends with, the last in directory order, is opened at once, and no
+// other.
+TEST_F(VerifyListing, IgnoreCaseOpensNoListedNameThatIsNoEntryAmongCaseVariants)
+{
+    std::string why_not;
+    if (!readings_kept_here(why_not)) {
+        GTEST_SKIP() << why_not;
+    }
+    ::mkdir("files", 0755);
+    scratch_.write("files/other", "");
+    const std::pair<std::string, std::vector<std::string>> listed_variants[] = {
+        {"two.txt", {"Two.txt", "TWO.TXT"}},
+        {"three.txt", {"Three.txt", "THREE.TXT", "three.TXT"}},
+    };
+    std::string listing = "OTHER 00000000\n";
+    for (const auto& [listed, variants] : listed_variants) {
+        for (const std::string& variant : variants) {
+            scratch_.write("files/" + variant, "");
+        }
+        listing += listed + " 00000000\n";
+    }
+    scratch_.write("variants.sfv", listing);
+    wait_until_settled("files");
+    std::vector<std::string> order = directory_entries("files");
+    std::vector<std::string> watched_paths;
+    for (const auto& [listed, variants] : listed_variants) {
+        watched_paths.push_back(listed);
+        watched_paths.insert(watched_paths.end(), variants.begin(), variants.end());
+    }
+    watch_opens_of(watched_paths);
+    captured_stream err(stderr);
+    EXPECT_EQ(verify_listing("variants.sfv", "files", true, policy_for_quiet_level(1)), 0);
+    EXPECT_EQ(err.text(), "");
+    for (const auto& [listed, variants] : listed_variants) {
+        open_counts listed_opens = watched_opens(listed);
+        EXPECT_EQ(listed_opens.succeeded + listed_opens.failed, 0U) << "opens of " << listed;
+        auto last = std::find_first_of(order.rbegin(), order.rend(), variants.begin(), variants.end());
+        for (const std::string& variant : variants) {
+            open_counts counts = watched_opens(variant);
+            EXPECT_EQ(counts.succeeded, variant == *last ? 1U : 0U) << "opens of " << variant << " for " << listed;
+            EXPECT_EQ(counts.failed, 0U) << "failed opens of " << variant;
+        }
     }
 }
 

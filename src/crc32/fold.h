@@ -221,8 +221,8 @@ concept split_folding_operations = requires(typename ops::vector lane, typename 
 // several micro-operations (AMD's Zen takes four for PCLMULQDQ) keeps the
 // additions that wait on it in the scheduler, and issued right behind it,
 // as the compiler orders them, they seem to crowd out the multiplies of the
-// following lanes: on a Zen 4 shared with other work the loop ran 7-12%
-// slower that way than with the additions held back half the lanes, though
+// following lanes: on a core shared with other work the loop ran slower
+// (bench/README.md) than with the additions held back half the lanes, though
 // no slower on an idle core. No further: each lane between its multiply and
 // its addition keeps a product beside its own register, and beyond half of
 // eight lanes GCC runs short of x86-64's sixteen and copies lanes from

@@ -115,7 +115,7 @@ TEST(FileCrc32, ReadInterruptedBySignalIsRetried)
         ::close(fds[1]);
     });
     std::uint32_t crc = 0;
-    int status = file_crc32(fds[0], crc);
+    error_number status = file_crc32(fds[0], crc);
     writer.join();
     ::close(fds[0]);
     ::sigaction(SIGALRM, &previous, nullptr);

@@ -182,6 +182,20 @@ TEST(Crc32Dispatch, MarksEachKernelSupportedExactlyWhereThisProcessorRunsIt)
     }
 }
 
+// Each kernel's row holds a function of its own and a name of its own: a
+// row that names another kernel's function would run it under the wrong
+// name, and on a processor that lacks the other's instructions fault.
+TEST(Crc32Dispatch, EveryKernelHasAFunctionAndANameOfItsOwn)
+{
+    const auto kernels = crc32_kernels();
+    for (auto kernel = kernels.begin(); kernel != kernels.end(); ++kernel) {
+        for (auto other = kernels.begin(); other != kernel; ++other) {
+            EXPECT_NE(kernel->function, other->function) << kernel->name << " and " << other->name;
+            EXPECT_STRNE(kernel->name, other->name);
+        }
+    }
+}
+
 // The dispatcher takes the kernel that this processor should run: not one
 // before it, which could fault, nor one after it, which is slower.
 TEST(Crc32Dispatch, ChoosesTheKernelThatThisProcessorShouldRun)

@@ -1,49 +1,31 @@
 // Each instruction set's probe over the words that processors and their
 // systems report, for processors that the machine running the tests need not
-// be: which kernels each of them may run, and on x86 what the probe asks.
-// The probes are pure and built for every target, so every run of the tests
-// checks all of them.
+// be: which kernels each of them may run, fastest first, as the probe's
+// record and the architecture's rows decide it together; and on x86 what the
+// probe asks. The probes and the rows are pure and built for every target,
+// so every run of the tests checks all of them.
 #include "arm/cpu.h"
+#include "arm/kernels.h"
 #include "riscv/cpu.h"
+#include "riscv/kernels.h"
 #include "s390/cpu.h"
+#include "s390/kernels.h"
 #include "x86/cpu.h"
+#include "x86/kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
+#include <string>
+#include <vector>
 
-// Failure messages name the kernels allowed.
-void PrintTo(const x86_features& can, std::ostream* out)
-{
-    *out << "{" << (can.vpclmulqdq_avx512 ? " vpclmulqdq_avx512" : "")
-         << (can.vpclmulqdq_avx2 ? " vpclmulqdq_avx2" : "") << (can.pclmulqdq_avx ? " pclmulqdq_avx" : "")
-         << (can.pclmulqdq ? " pclmulqdq" : "") << " }";
-}
-
-void PrintTo(const arm64_features& can, std::ostream* out)
-{
-    *out << "{" << (can.pmull ? " pmull" : "") << (can.arm_crc32 ? " arm_crc32" : "")
-         << (can.pmull_outruns_crc32 ? ", PMULL the faster" : "") << " }";
-}
-
-void PrintTo(const arm32_features& can, std::ostream* out)
-{
-    *out << "{" << (can.arm_crc32 ? " arm_crc32" : "") << " }";
-}
-
-void PrintTo(const riscv_features& can, std::ostream* out)
-{
-    *out << "{" << (can.zbc ? " zbc" : "") << " }";
-}
-
-void PrintTo(const s390_features& can, std::ostream* out)
-{
-    *out << "{" << (can.vgfm ? " vgfm" : "") << " }";
-}
+#include "ranked_rows.h"
 
 namespace {
+
+// The kernels that a processor may run, fastest first.
+using kernel_names = std::vector<std::string>;
 
 // A processor as CPUID and XGETBV describe it.
 struct x86_processor {
@@ -96,12 +78,11 @@ constexpr x86_processor x86_lacking(std::uint32_t ecx_1, std::uint32_t edx_1, st
 
 constexpr x86_processor X86_WITH_EVERYTHING = x86_lacking(0, 0, 0, 0);
 
-constexpr x86_features NO_X86_KERNEL{};
-constexpr x86_features SSE_KERNEL{.pclmulqdq = true};
-constexpr x86_features UP_TO_VEX_KERNEL{.pclmulqdq_avx = true, .pclmulqdq = true};
-constexpr x86_features UP_TO_AVX2_KERNEL{.vpclmulqdq_avx2 = true, .pclmulqdq_avx = true, .pclmulqdq = true};
-constexpr x86_features EVERY_X86_KERNEL{
-    .vpclmulqdq_avx512 = true, .vpclmulqdq_avx2 = true, .pclmulqdq_avx = true, .pclmulqdq = true};
+const kernel_names NO_X86_KERNEL{};
+const kernel_names SSE_KERNEL{"pclmulqdq"};
+const kernel_names UP_TO_VEX_KERNEL{"pclmulqdq_avx", "pclmulqdq"};
+const kernel_names UP_TO_AVX2_KERNEL{"vpclmulqdq_avx2", "pclmulqdq_avx", "pclmulqdq"};
+const kernel_names EVERY_X86_KERNEL{"vpclmulqdq_avx512", "vpclmulqdq_avx2", "pclmulqdq_avx", "pclmulqdq"};
 
 // Each case takes one thing away from a processor that has everything, or
 // describes a processor as it is; a kernel may run only where every
@@ -112,7 +93,7 @@ TEST(Crc32Probe, X86KernelsOnlyWhereCpuidAndXcr0AllowThem)
     struct x86_case {
         const char* processor;
         x86_processor reports;
-        x86_features can;
+        kernel_names run;
     };
     const x86_case cases[] = {
         {"every feature, every register saved", X86_WITH_EVERYTHING, EVERY_X86_KERNEL},
@@ -157,7 +138,7 @@ TEST(Crc32Probe, X86KernelsOnlyWhereCpuidAndXcr0AllowThem)
         asked_processor = &c.reports;
         xgetbv_count = 0;
         const x86_report report = ask_x86({answer_cpuid, answer_xgetbv});
-        EXPECT_EQ(x86_features_from(report), c.can) << c.processor;
+        EXPECT_EQ(kernels_run(x86_kernel_rows(), x86_features_from(report)), c.run) << c.processor;
         // XGETBV is an invalid instruction unless CPUID reports OSXSAVE.
         const bool may_ask_xcr0 = c.reports.highest_leaf >= 1 && (c.reports.leaf_1.ecx & CPUID_1_ECX_OSXSAVE) != 0;
         EXPECT_EQ(xgetbv_count, may_ask_xcr0 ? 1 : 0) << c.processor;
@@ -170,24 +151,27 @@ TEST(Crc32Probe, Arm64KernelsOnlyWhereHwcapAllowsThem)
 {
     struct arm64_case {
         std::uint64_t hwcap;
-        arm64_features can;
+        kernel_names run;
     };
     constexpr std::uint64_t BOTH = ARM64_HWCAP_CRC32 | ARM64_HWCAP_PMULL;
     // Bit 17 as Linux's asm/hwcap.h numbers it.
     constexpr std::uint64_t SHA3 = std::uint64_t{1} << 17;
     const arm64_case cases[] = {
         {0, {}},
-        {ARM64_HWCAP_CRC32, {.arm_crc32 = true}},
+        {ARM64_HWCAP_CRC32, {"arm_crc32"}},
         // The PMULL kernel finishes with the CRC-32 instructions.
         {ARM64_HWCAP_PMULL, {}},
-        {BOTH, {.pmull = true, .arm_crc32 = true}},
-        {BOTH | SHA3, {.pmull = true, .arm_crc32 = true, .pmull_outruns_crc32 = true}},
+        // Without SHA3 the CRC-32 instructions are the faster.
+        {BOTH, {"arm_crc32", "pmull"}},
+        {BOTH | SHA3, {"pmull", "arm_crc32"}},
+        {ARM64_HWCAP_CRC32 | SHA3, {"arm_crc32"}},
         {~(BOTH | SHA3), {}},
-        {~BOTH, {.pmull_outruns_crc32 = true}},
-        {~std::uint64_t{0}, {.pmull = true, .arm_crc32 = true, .pmull_outruns_crc32 = true}},
+        {~BOTH, {}},
+        {~std::uint64_t{0}, {"pmull", "arm_crc32"}},
     };
     for (const arm64_case& c : cases) {
-        EXPECT_EQ(arm64_features_from(c.hwcap), c.can) << "HWCAP " << std::hex << c.hwcap;
+        EXPECT_EQ(kernels_run(arm64_kernel_rows(), arm64_features_from(c.hwcap)), c.run)
+            << "HWCAP " << std::hex << c.hwcap;
     }
 }
 
@@ -197,20 +181,21 @@ TEST(Crc32Probe, Arm32KernelOnlyWhereHwcap2AllowsIt)
 {
     struct arm32_case {
         std::uint64_t hwcap2;
-        arm32_features can;
+        kernel_names run;
     };
     // Those of qemu's "max": AES, PMULL, SHA1, SHA2 and CRC32.
     constexpr std::uint64_t QEMU_MAX_HWCAP2 = 0x1F;
     constexpr std::uint64_t HWCAP2_PMULL = 1U << 1;
     const arm32_case cases[] = {
         {0, {}},
-        {ARM32_HWCAP2_CRC32, {.arm_crc32 = true}},
-        {QEMU_MAX_HWCAP2, {.arm_crc32 = true}},
+        {ARM32_HWCAP2_CRC32, {"arm_crc32"}},
+        {QEMU_MAX_HWCAP2, {"arm_crc32"}},
         {HWCAP2_PMULL, {}},
         {~ARM32_HWCAP2_CRC32, {}},
     };
     for (const arm32_case& c : cases) {
-        EXPECT_EQ(arm32_features_from(c.hwcap2), c.can) << "HWCAP2 " << std::hex << c.hwcap2;
+        EXPECT_EQ(kernels_run(arm32_kernel_rows(), arm32_features_from(c.hwcap2)), c.run)
+            << "HWCAP2 " << std::hex << c.hwcap2;
     }
 }
 
@@ -223,7 +208,7 @@ TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
     struct riscv_case {
         const char* system;
         riscv_hwprobe_answer answer;
-        riscv_features can;
+        kernel_names run;
     };
     constexpr std::int64_t IMA_EXT_0 = 4;
     constexpr std::uint64_t ZBC = std::uint64_t{1} << 7;
@@ -232,8 +217,8 @@ TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
     constexpr std::uint64_t ZBA_ZBB_ZBS = 0x38;
     constexpr std::uint64_t ZICBOZ = std::uint64_t{1} << 6;
     const riscv_case cases[] = {
-        {"Zbc", {true, IMA_EXT_0, ZBC}, {.zbc = true}},
-        {"every extension", {true, IMA_EXT_0, ~std::uint64_t{0}}, {.zbc = true}},
+        {"Zbc", {true, IMA_EXT_0, ZBC}, {"zbc"}},
+        {"every extension", {true, IMA_EXT_0, ~std::uint64_t{0}}, {"zbc"}},
         {"every extension but Zbc", {true, IMA_EXT_0, ~ZBC}, {}},
         {"Zba, Zbb and Zbs without Zbc", {true, IMA_EXT_0, ZBA_ZBB_ZBS}, {}},
         {"Zicboz without Zbc", {true, IMA_EXT_0, ZICBOZ}, {}},
@@ -242,7 +227,7 @@ TEST(Crc32Probe, RiscvKernelOnlyWhereAnAnsweredHwprobeReportsZbc)
         {"no riscv_hwprobe (ENOSYS), the value unwritten", {false, IMA_EXT_0, ZBC}, {}},
     };
     for (const riscv_case& c : cases) {
-        EXPECT_EQ(riscv_features_from(c.answer), c.can) << c.system;
+        EXPECT_EQ(kernels_run(riscv_kernel_rows(), riscv_features_from(c.answer)), c.run) << c.system;
     }
 }
 
@@ -250,7 +235,7 @@ TEST(Crc32Probe, S390KernelOnlyWhereHwcapReportsTheVectorFacility)
 {
     struct s390_case {
         std::uint64_t hwcap;
-        s390_features can;
+        kernel_names run;
     };
     // The vector enhancements of z14 (VXRS_EXT) and the decimal
     // instructions (VXRS_BCD) are not needed.
@@ -258,12 +243,13 @@ TEST(Crc32Probe, S390KernelOnlyWhereHwcapReportsTheVectorFacility)
     constexpr std::uint64_t VXRS_EXT = 1U << 13;
     const s390_case cases[] = {
         {0, {}},
-        {S390_HWCAP_VXRS, {.vgfm = true}},
-        {S390_HWCAP_VXRS | VXRS_BCD | VXRS_EXT, {.vgfm = true}},
+        {S390_HWCAP_VXRS, {"vgfm"}},
+        {S390_HWCAP_VXRS | VXRS_BCD | VXRS_EXT, {"vgfm"}},
         {~S390_HWCAP_VXRS, {}},
     };
     for (const s390_case& c : cases) {
-        EXPECT_EQ(s390_features_from(c.hwcap), c.can) << "HWCAP " << std::hex << c.hwcap;
+        EXPECT_EQ(kernels_run(s390_kernel_rows(), s390_features_from(c.hwcap)), c.run)
+            << "HWCAP " << std::hex << c.hwcap;
     }
 }
 

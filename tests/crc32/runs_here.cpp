@@ -12,6 +12,11 @@ std::optional<std::string> kernel_named_by_preset()
     return named != nullptr ? std::optional<std::string>(named) : std::nullopt;
 }
 
+std::optional<bool> runs_if_portable(const std::string& kernel)
+{
+    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+}
+
 std::optional<std::string> kernel_expected_here(std::span<const crc32_kernel_info> built)
 {
     if (std::optional<std::string> named = kernel_named_by_preset()) {

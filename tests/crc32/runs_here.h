@@ -21,6 +21,10 @@
 // kernel that the test does not know, or where the system does not say.
 std::optional<bool> runs_here(const std::string& kernel);
 
+// Whether the kernel of that name is a portable one, which every processor
+// runs; std::nullopt for any other. Each architecture's runs_here ends in it.
+std::optional<bool> runs_if_portable(const std::string& kernel);
+
 // The kernels that this architecture's processors may run, those that this
 // one should take first coming first.
 std::vector<std::string> kernels_by_preference_here();

@@ -7,7 +7,7 @@ std::optional<bool> runs_here(const std::string& kernel)
     if (kernel == "arm_crc32") {
         return cpuinfo_lists("Features", {"crc32"});
     }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+    return runs_if_portable(kernel);
 }
 
 std::vector<std::string> kernels_by_preference_here()

@@ -9,7 +9,7 @@ std::optional<bool> runs_here(const std::string& kernel)
     if (kernel == "vpmsumd") {
         return (::getauxval(AT_HWCAP2) & PPC_FEATURE2_HAS_VEC_CRYPTO) != 0;
     }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+    return runs_if_portable(kernel);
 }
 
 std::vector<std::string> kernels_by_preference_here()

@@ -7,7 +7,7 @@ std::optional<bool> runs_here(const std::string& kernel)
     if (kernel == "zbc") {
         return cpuinfo_lists("isa", {"zbc"}, " \t_");
     }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+    return runs_if_portable(kernel);
 }
 
 std::vector<std::string> kernels_by_preference_here()

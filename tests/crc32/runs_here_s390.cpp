@@ -6,7 +6,7 @@ std::optional<bool> runs_here(const std::string& kernel)
     if (kernel == "vgfm") {
         return cpuinfo_lists("features", {"vx"});
     }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+    return runs_if_portable(kernel);
 }
 
 std::vector<std::string> kernels_by_preference_here()

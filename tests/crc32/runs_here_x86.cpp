@@ -21,7 +21,7 @@ std::optional<bool> runs_here(const std::string& kernel)
     if (kernel == "pclmulqdq") {
         return cpuinfo_lists("flags", {"sse2", "pni", "ssse3", "sse4_1", "pclmulqdq"});
     }
-    return kernel == "slice16" ? std::optional<bool>(true) : std::nullopt;
+    return runs_if_portable(kernel);
 }
 
 // The widest vectors first.

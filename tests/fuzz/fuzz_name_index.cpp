@@ -91,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     for (const std::string& listed : lookups) {
-        std::string found = listed;
-        look_up(index, found);
+        search_end end = search_name(index, listed);
+        std::string found = end.matched ? std::string(spelling_at(index, end.offset)) : listed;
         std::string expected = scanned(names, listed);
         if (found != expected) {
             fail("the index and a scan disagree", listed, found, expected);
         }
-        if (search_name(index, listed).added != spelling_among(names, listed)) {
+        if (end.added != spelling_among(names, listed)) {
             fail("the index and a scan disagree on whether the spelling was added", listed, found, expected);
         }
     }

@@ -1,13 +1,12 @@
-// Whether a RISC-V processor can run the Zbc kernel, decided from what
-// Linux's riscv_hwprobe system call answers for the base extensions: only a
-// system that reports the extension is trusted to have it, since nothing
-// else in user space tells; and the RISC-V row of the kernel table that
-// follows from it. Pure, so that it is built for every target and the tests
-// can hand it the answers of systems that the machine running them is not.
+// What a RISC-V processor offers the kernels, decided from what Linux's
+// riscv_hwprobe system call answers for the base extensions: only a system
+// that reports an extension is trusted to have it, since nothing else in
+// user space tells. Pure, so that it is built for every target and the
+// tests can hand it the answers of systems that the machine running them is
+// not.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "kernel.h"
 
@@ -28,19 +27,7 @@ struct riscv_hwprobe_answer {
     std::uint64_t extensions = 0;
 };
 
-// Whether the processor can run each RISC-V kernel.
-struct riscv_features {
-    bool zbc = false;
+// The feature of the RISC-V probe's record: Zbc, the carry-less multiply.
+inline constexpr crc32_features RISCV_FEATURE_ZBC = 1U << 0;
 
-    bool operator==(const riscv_features&) const = default;
-};
-
-riscv_features riscv_features_from(const riscv_hwprobe_answer& answer);
-
-// The RISC-V kernel, if the build holds it.
-struct riscv_kernels {
-    crc32_kernel zbc = nullptr;
-};
-
-// The RISC-V row of the kernel table, where the kernel is built.
-std::vector<crc32_kernel_info> riscv_kernel_rows(const riscv_kernels& built, const riscv_features& can);
+crc32_features riscv_features_from(const riscv_hwprobe_answer& answer);

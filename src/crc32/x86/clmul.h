@@ -63,8 +63,8 @@ template <std::size_t bytes> struct split_folding {
     // only aligned memory operands), and the loop ran slower than as the
     // compiler orders it. And only with x86-64's sixteen vector registers,
     // which hold the products in flight (fold.h); i386 has eight. The 256-
-    // and 512-bit loops gain from it as the 128-bit one does: on a Zen 4,
-    // 3 to 4 % from 1 to 4 KiB and about 5 % beyond, at either width.
+    // and 512-bit loops gain from it as the 128-bit one does
+    // (bench/README.md).
     static void in_order(vector_type& value)
     {
         asm volatile("" : "+v"(value));

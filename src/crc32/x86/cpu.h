@@ -1,14 +1,12 @@
-// Which of the x86 kernels (64- and 32-bit) a processor can run, decided
-// from what CPUID and XGETBV report: the vector instructions it has and the
-// register state that its operating system saves across context switches;
-// and the x86 rows of the kernel table that follow from it. Pure, so that
-// it is built for every target and the tests can hand it the words of
-// processors that the machine running them is not.
+// What an x86 processor (64- or 32-bit) offers the kernels, decided from
+// what CPUID and XGETBV report: the vector instructions it has and the
+// register state that its operating system saves across context switches.
+// Pure, so that it is built for every target and the tests can hand it the
+// words of processors that the machine running them is not.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "kernel.h"
 
@@ -59,26 +57,17 @@ struct x86_report {
 // Asks CPUID's leaves 1 and 7 and, only where it may, XGETBV.
 x86_report ask_x86(const x86_instructions& cpu);
 
-// Whether the processor and system can run each x86 kernel.
-struct x86_features {
-    bool vpclmulqdq_avx512 = false;
-    bool vpclmulqdq_avx2 = false;
-    bool pclmulqdq_avx = false;
-    bool pclmulqdq = false;
+// The features of the x86 probe's record. Those of the instructions that
+// take the 256- or 512-bit registers are there only where the system saves
+// those registers too.
+inline constexpr crc32_features X86_FEATURE_SSE2 = 1U << 0;
+inline constexpr crc32_features X86_FEATURE_SSE3 = 1U << 1;
+inline constexpr crc32_features X86_FEATURE_SSSE3 = 1U << 2;
+inline constexpr crc32_features X86_FEATURE_SSE4_1 = 1U << 3;
+inline constexpr crc32_features X86_FEATURE_PCLMULQDQ = 1U << 4;
+inline constexpr crc32_features X86_FEATURE_AVX = 1U << 5;
+inline constexpr crc32_features X86_FEATURE_AVX2 = 1U << 6;
+inline constexpr crc32_features X86_FEATURE_VPCLMULQDQ = 1U << 7;
+inline constexpr crc32_features X86_FEATURE_AVX512F = 1U << 8;
 
-    bool operator==(const x86_features&) const = default;
-};
-
-x86_features x86_features_from(const x86_report& report);
-
-// The x86 kernels that the build holds, a null function for one left out.
-struct x86_kernels {
-    crc32_kernel vpclmulqdq_avx512 = nullptr;
-    crc32_kernel vpclmulqdq_avx2 = nullptr;
-    crc32_kernel pclmulqdq_avx = nullptr;
-    crc32_kernel pclmulqdq = nullptr;
-};
-
-// The x86 rows of the kernel table: each kernel built, fastest first,
-// supported where can allows it.
-std::vector<crc32_kernel_info> x86_kernel_rows(const x86_kernels& built, const x86_features& can);
+crc32_features x86_features_from(const x86_report& report);

@@ -1,5 +1,5 @@
-// The RISC-V kernel, where this build holds it, and the call that asks the
-// system for the processor's extensions.
+// The RISC-V probe on the processor that runs the program: the call that
+// asks the system for the processor's extensions, and this build's rows.
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -47,11 +47,12 @@ riscv_hwprobe_answer ask_riscv_hwprobe()
 
 } // namespace
 
-std::vector<crc32_kernel_info> crc32_architecture_kernels()
+std::span<const crc32_kernel_row> crc32_native_rows()
 {
-    riscv_kernels built;
-#if defined(TALLIX_BUILDS_ZBC)
-    built.zbc = crc32_zbc;
-#endif
-    return riscv_kernel_rows(built, riscv_features_from(ask_riscv_hwprobe()));
+    return riscv_kernel_rows();
+}
+
+crc32_features crc32_native_features()
+{
+    return riscv_features_from(ask_riscv_hwprobe());
 }

@@ -1,5 +1,5 @@
-// The x86 kernels that this build holds, and the instructions that the
-// probe asks the processor through.
+// The x86 probe on the processor that runs the program: the instructions
+// that it asks through, executed, and this build's rows.
 #include <cpuid.h>
 
 #include "dispatch.h"
@@ -37,20 +37,12 @@ std::uint64_t execute_xgetbv()
 
 } // namespace
 
-std::vector<crc32_kernel_info> crc32_architecture_kernels()
+std::span<const crc32_kernel_row> crc32_native_rows()
 {
-    x86_kernels built;
-#if defined(TALLIX_BUILDS_VPCLMULQDQ_AVX512)
-    built.vpclmulqdq_avx512 = crc32_vpclmulqdq_avx512;
-#endif
-#if defined(TALLIX_BUILDS_VPCLMULQDQ_AVX2)
-    built.vpclmulqdq_avx2 = crc32_vpclmulqdq_avx2;
-#endif
-#if defined(TALLIX_BUILDS_PCLMULQDQ_AVX)
-    built.pclmulqdq_avx = crc32_pclmulqdq_avx;
-#endif
-#if defined(TALLIX_BUILDS_PCLMULQDQ)
-    built.pclmulqdq = crc32_pclmulqdq;
-#endif
-    return x86_kernel_rows(built, x86_features_from(ask_x86({execute_cpuid, execute_xgetbv})));
+    return x86_kernel_rows();
+}
+
+crc32_features crc32_native_features()
+{
+    return x86_features_from(ask_x86({execute_cpuid, execute_xgetbv}));
 }
