@@ -622,12 +622,22 @@ TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
         return run_tallix(request);
     };
     constexpr std::size_t STEP = 128 << 10;
-    auto starts = [&](std::size_t cap) { return run_capped("empty.sfv", cap).status == 0; };
+    // Found for the run's own arguments: tallix's statuses are 0 and 1, and
+    // the dynamic loader's failure, before tallix runs, is 127.
+    auto starts = [&](std::size_t cap) {
+        int status = run_capped("long.sfv", cap).status;
+        return status == 0 || status == 1;
+    };
     std::optional<std::size_t> found = least_cap(starts, STEP);
     ASSERT_TRUE(found) << "tallix does not start under any cap";
     std::size_t least = *found;
     for (std::size_t cap = least; cap < least + (std::size_t{12} << 20); cap += STEP) {
         run_result result = run_capped("long.sfv", cap);
+        // The kernel places the top of the stack at a random offset, so at
+        // the least cap the loader may fail where it did not before.
+        if (result.status == 127) {
+            continue;
+        }
         bool says_why = result.err.ends_with(std::string(std::strerror(ENOMEM)) + "\n") ||
                         result.err.ends_with(text_of(ENAMETOOLONG));
         EXPECT_TRUE(result.status == 1 && says_why)
