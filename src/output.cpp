@@ -40,8 +40,10 @@ void print_output(const char* format, ...) // NOLINT(cert-dcl50-cpp)
 void write_output(std::string_view text)
 {
     // A line-buffered stream counts a line whose write failed as taken in
-    // full: only its error flag tells.
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::ferror(stdout) != 0) {
+    // full: only its error flag tells. tallix has one thread, so the
+    // stream's lock, which each line would take twice, guards nothing: the
+    // unlocked variants write the same bytes through the same buffer.
+    if (::fwrite_unlocked(text.data(), 1, text.size(), stdout) != text.size() || ::ferror_unlocked(stdout) != 0) {
         note_output_error(errno);
     }
 }

@@ -22,10 +22,10 @@ std::string entry_start;
 
 // Standard error is unbuffered, so each text goes out in one write of its
 // own, in order with everything else written there. A failed write has
-// nowhere to be reported.
+// nowhere to be reported. Unlocked, since tallix has one thread.
 void write_error_stream(std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    ::fwrite_unlocked(text.data(), 1, text.size(), stderr);
 }
 
 // The credit lines and the 80-column verifying line, on standard error.
