@@ -9,6 +9,7 @@ namespace {
 
 read_script current;
 std::size_t bytes_read = 0;
+bool directories_as_data = false;
 
 // The most that the next read may take of count, or 0 where it must fail.
 std::size_t allowed(std::size_t count)
@@ -37,6 +38,16 @@ std::size_t scripted_bytes_read()
     return bytes_read;
 }
 
+directories_read_as_data::directories_read_as_data()
+{
+    directories_as_data = true;
+}
+
+directories_read_as_data::~directories_read_as_data()
+{
+    directories_as_data = false;
+}
+
 // The names are the linker's: --wrap=read turns each call of read into one
 // of __wrap_read, and __real_read into the C library's.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
@@ -45,7 +56,8 @@ extern "C" ssize_t __real_read(int fd, void* buffer, std::size_t count);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, std::size_t count)
 {
     if (fd != current.fd || fd < 0 || count == 0) {
-        return __real_read(fd, buffer, count);
+        ssize_t got = __real_read(fd, buffer, count);
+        return got < 0 && errno == EISDIR && directories_as_data ? 0 : got;
     }
     std::size_t most = allowed(count);
     if (most == 0) {

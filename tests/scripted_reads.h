@@ -1,6 +1,6 @@
 // Makes the reads of one descriptor stop where a test says: at offsets of
 // its choice, so that a reader sees its bytes in pieces cut there, and at
-// an offset where the next read fails. The unit tests are linked with
+// an offset where the next read fails; and directories read as data. The unit tests are linked with
 // --wrap=read, which sends every call of read through here, the library's
 // included; the reads of other descriptors go on as usual.
 #pragma once
@@ -24,3 +24,14 @@ void script_reads(const read_script& script);
 
 // The bytes read from the scripted descriptor so far.
 std::size_t scripted_bytes_read();
+
+// While one lives, a read of a directory, which Linux's own file systems
+// fail with EISDIR, reads as the end of an empty file, as a few other file
+// systems let a directory be read as data.
+class directories_read_as_data {
+public:
+    directories_read_as_data();
+    ~directories_read_as_data();
+    directories_read_as_data(const directories_read_as_data&) = delete;
+    directories_read_as_data& operator=(const directories_read_as_data&) = delete;
+};
