@@ -1,7 +1,12 @@
 // The entry point: reads the command line, then runs exactly one mode and
 // exits with its status.
+#include <sys/auxv.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -118,10 +123,92 @@ int read_options(int argc, char* argv[], run_options& options)
     print_usage();
 }
 
+// How far the stack reaches below main at most: a file is read in a 16 KiB
+// block on the stack, and glibc's printf to an unbuffered stream (standard
+// error) sets an 8 KiB buffer aside there. The deepest runs measured reached
+// 17.5 KiB below main when optimised and 25.7 KiB unoptimised.
+constexpr std::size_t STACK_DEPTH = std::size_t{64} * 1024;
+
+// Whether the page that holds address is mapped: mincore fails for one that
+// no mapping holds.
+[[nodiscard]] bool page_mapped(std::uintptr_t address, std::size_t page)
+{
+    unsigned char resident = 0;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): an address on the stack below every object there
+    return ::mincore(reinterpret_cast<void*>(address / page * page), 1, &resident) == 0;
+}
+
+// Whether the kernel may grow the stack by growth bytes: it counts that
+// growth as it counts a private writable mapping, against the cap on the
+// address space and the system's commit limit.
+[[nodiscard]] bool memory_for_stack(std::size_t growth)
+{
+    // cppcheck-suppress invalidFunctionArg ; an anonymous mapping takes -1 for its descriptor
+    void* trial = ::mmap(nullptr, growth, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (trial == MAP_FAILED) {
+        return false;
+    }
+    ::munmap(trial, growth);
+    return true;
+}
+
+// Whether the cap on the stack's own size lets it reach down to lowest: the
+// whole stack counts, from its top, where the kernel put the program's name.
+[[nodiscard]] bool stack_cap_allows(std::uintptr_t lowest, std::size_t page)
+{
+    rlimit stack_cap{};
+    std::uintptr_t top = ::getauxval(AT_EXECFN);
+    if (top == 0 || ::getrlimit(RLIMIT_STACK, &stack_cap) != 0 || stack_cap.rlim_cur == RLIM_INFINITY) {
+        return true;
+    }
+    // The pages of the top and of lowest count whole.
+    return top - lowest + 2 * page <= stack_cap.rlim_cur;
+}
+
+// Writes to every page of a frame STACK_DEPTH deep, the highest first, so
+// that the kernel grows the stack down to its end.
+[[gnu::noinline]] void touch_stack(std::size_t page)
+{
+    std::array<volatile unsigned char, STACK_DEPTH> frame;
+    for (std::size_t end = frame.size(); end > page; end -= page) {
+        frame[end - 1] = 0;
+    }
+    // cppcheck-suppress unreadVariable ; the write is for the page that it reaches
+    frame[0] = 0;
+}
+
+// Grows the stack now to the depth that the run can reach, while the heap is
+// small, or ends the run as one without memory where the cap on the address
+// space leaves no room for it. A stack that must grow once the heap has
+// taken the last of that cap cannot, and the process dies by SIGSEGV where
+// it was, in the middle of a printf, with no line. Where the operands and
+// the environment are small, the kernel has mapped more than that depth
+// below them already, and only a mincore call is spent. A cap on the stack's
+// own size too small for that depth is left to do what it promises, a
+// SIGSEGV should the run ever go that deep.
+void reserve_stack()
+{
+    auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    int here = 0;
+    auto here_address = reinterpret_cast<std::uintptr_t>(&here);
+    // touch_stack's frame lies below here, with the few words of two calls
+    // between them: a page covers those.
+    std::uintptr_t lowest = here_address - STACK_DEPTH - page;
+    if (page_mapped(lowest, page) || !stack_cap_allows(lowest, page)) {
+        return;
+    }
+    // The stack's mapping starts at here's page or below it.
+    if (!memory_for_stack(here_address - lowest + page)) {
+        end_run_out_of_memory();
+    }
+    touch_stack(page);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    reserve_stack();
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
 

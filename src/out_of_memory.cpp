@@ -20,7 +20,9 @@ constexpr std::size_t EXCEPTION_RESERVE = 4096;
 void* exception_reserve = nullptr;
 int recoverable_depth = 0;
 
-[[noreturn]] void end_run_out_of_memory()
+} // namespace
+
+void end_run_out_of_memory()
 {
     // Standard output is line-buffered, so at most a line's start waits
     // there; it goes out first, as it would at a normal end.
@@ -39,6 +41,8 @@ int recoverable_depth = 0;
     [[maybe_unused]] ssize_t written = ::writev(STDERR_FILENO, line.data(), static_cast<int>(line.size()));
     ::_exit(1);
 }
+
+namespace {
 
 void on_allocation_failure()
 {

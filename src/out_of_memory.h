@@ -10,6 +10,10 @@
 // abort, with no error line.
 void end_run_when_memory_runs_out();
 
+// Ends the run at once as above, for memory that the run cannot have
+// without an allocation failing: a stack that cannot grow.
+[[noreturn]] void end_run_out_of_memory();
+
 // While one lives, a failed allocation throws std::bad_alloc instead, for
 // code that catches it and has a plainer way on (a listing line that cannot
 // be stored is a listing that cannot be read). A small reserve, freed just

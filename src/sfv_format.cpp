@@ -1,11 +1,16 @@
 #include "sfv_format.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "local_time.h"
 #include "out_of_memory.h"
@@ -116,19 +121,24 @@ bool is_c_space(char byte)
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
-// The value of a hexadecimal digit, or -1 for any other byte.
+// The value of each byte as a hexadecimal digit, -1 for any other byte: one
+// load a character, for the checksum of every entry.
+constexpr std::array<signed char, 256> HEX_DIGIT_VALUES = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int digit = 0; digit < 10; ++digit) {
+        values['0' + digit] = static_cast<signed char>(digit);
+    }
+    for (int digit = 0; digit < 6; ++digit) {
+        values['a' + digit] = static_cast<signed char>(10 + digit);
+        values['A' + digit] = static_cast<signed char>(10 + digit);
+    }
+    return values;
+}();
+
 int hex_digit_value(char byte)
 {
-    if (byte >= '0' && byte <= '9') {
-        return byte - '0';
-    }
-    if (byte >= 'a' && byte <= 'f') {
-        return byte - 'a' + 10;
-    }
-    if (byte >= 'A' && byte <= 'F') {
-        return byte - 'A' + 10;
-    }
-    return -1;
+    return HEX_DIGIT_VALUES[static_cast<unsigned char>(byte)];
 }
 
 // As strtoul(text, nullptr, 16) reads at most the first eight characters,
@@ -161,47 +171,131 @@ std::uint32_t parse_checksum_text(std::string_view text)
     return negative ? 0 - value : value;
 }
 
-// The next line of listing into line, as read_listing_line reads it but
-// for the byte-order mark.
-[[nodiscard]] error_number read_raw_line(std::FILE* listing, std::string& line, line_read& read)
+// The most of a line that the reader ever holds: a line at the cap, a
+// carriage return and a line feed.
+constexpr std::size_t LONGEST_HELD_LINE = MAX_LISTING_LINE + 2;
+
+// Doubles the buffer, keeping the bytes not yet taken. Returns 0, or ENOMEM.
+[[nodiscard]] error_number grow_buffer(listing_reader& reader)
 {
-    line.clear();
-    // Byte by byte, since only that both stops at the limit and keeps NUL
-    // bytes, which a line may hold after its first one.
+    std::size_t grown = std::min(std::max(2 * reader.capacity, FIRST_LISTING_BLOCK), LONGEST_HELD_LINE);
     recoverable_allocations line_may_not_fit;
     try {
-        for (;;) {
-            int byte = getc_unlocked(listing);
-            if (byte == EOF) {
-                // A stream's error flag without an error number would
-                // otherwise read as success.
-                if (std::ferror(listing) != 0) {
-                    return errno != 0 ? errno : EIO;
-                }
-                read = line.empty() ? line_read::end : line_read::line;
-                return 0;
-            }
-            if (byte == '\n') {
-                line.push_back('\n');
-                read = line_read::line;
-                return 0;
-            }
-            // The cap counts a line without its ending, so that a listing
-            // reads the same with Windows line endings: only a carriage
-            // return and a line feed may follow a line at the cap.
-            if (line.size() == MAX_LISTING_LINE) {
-                if (byte == '\r' && getc_unlocked(listing) == '\n') {
-                    line.append("\r\n");
-                    read = line_read::line;
-                    return 0;
-                }
-                read = line_read::too_long;
-                return 0;
-            }
-            line.push_back(static_cast<char>(byte));
-        }
+        auto data = std::make_unique_for_overwrite<char[]>(grown);
+        std::copy_n(reader.data.get(), reader.end, data.get());
+        reader.data = std::move(data);
+        reader.capacity = grown;
+        return 0;
     } catch (const std::bad_alloc&) {
         return ENOMEM;
+    }
+}
+
+// Moves the bytes not yet taken to the start of the buffer, grows it, and
+// reads once after them. Returns 0 (at_end set when the read found the
+// end), or the error number of the read, or ENOMEM for a buffer full of a
+// line that could not grow.
+[[nodiscard]] error_number read_more(listing_reader& reader)
+{
+    std::size_t pending = reader.end - reader.begin;
+    if (reader.begin > 0) {
+        std::memmove(reader.data.get(), reader.data.get() + reader.begin, pending);
+        reader.begin = 0;
+        reader.end = pending;
+    }
+    // Below a block, a buffer that cannot grow still serves: reads are
+    // only smaller.
+    bool full = reader.end == reader.capacity;
+    if (full || reader.capacity < LISTING_BLOCK) {
+        if (error_number error = grow_buffer(reader); error != 0 && full) {
+            return error;
+        }
+    }
+    ssize_t count = ::read(reader.fd, reader.data.get() + reader.end, reader.capacity - reader.end);
+    if (count < 0) {
+        return errno;
+    }
+    reader.at_end = count == 0;
+    reader.end += static_cast<std::size_t>(count);
+    return 0;
+}
+
+// Takes the first length bytes not yet taken as the line read.
+listing_line take_line(listing_reader& reader, line_read read, std::size_t length)
+{
+    std::string_view text(reader.data.get() + reader.begin, length);
+    reader.begin += length;
+    reader.scanned = 0;
+    return {read, text};
+}
+
+// Takes the next line when its line feed is among the pending bytes. The
+// cap counts a line without its ending, so that a listing reads the same
+// with Windows line endings: a line feed may stand at most one byte past
+// the cap, right after a carriage return there, which the caller sees to.
+[[nodiscard]] bool take_line_with_feed(listing_reader& reader, listing_line& line)
+{
+    const char* pending = reader.data.get() + reader.begin;
+    std::size_t searched = std::min(reader.end - reader.begin, MAX_LISTING_LINE + 1);
+    if (reader.scanned < searched) {
+        const void* feed = std::memchr(pending + reader.scanned, '\n', searched - reader.scanned);
+        if (feed != nullptr) {
+            line = take_line(reader, line_read::line,
+                             static_cast<std::size_t>(static_cast<const char*>(feed) - pending) + 1);
+            return true;
+        }
+        reader.scanned = searched;
+    }
+    return false;
+}
+
+// Decides a line with more pending bytes than the cap and no line feed
+// within it: a line when a carriage return and a line feed follow the cap,
+// otherwise too long. False while the byte after a carriage return there
+// has yet to come.
+[[nodiscard]] bool settle_line_past_cap(listing_reader& reader, listing_line& line)
+{
+    const char* pending = reader.data.get() + reader.begin;
+    bool carriage_return = pending[MAX_LISTING_LINE] == '\r';
+    if (carriage_return && reader.end - reader.begin == MAX_LISTING_LINE + 1) {
+        return false;
+    }
+    line = carriage_return && pending[MAX_LISTING_LINE + 1] == '\n'
+               ? take_line(reader, line_read::line, LONGEST_HELD_LINE)
+               : listing_line{line_read::too_long, {}};
+    return true;
+}
+
+// The next line of the listing, as read_listing_line reads it but for the
+// byte-order mark.
+[[nodiscard]] error_number read_raw_line(listing_reader& reader, listing_line& line)
+{
+    for (;;) {
+        if (take_line_with_feed(reader, line)) {
+            return 0;
+        }
+        std::size_t length = reader.end - reader.begin;
+        bool past_cap = length > MAX_LISTING_LINE;
+        if (past_cap && settle_line_past_cap(reader, line)) {
+            return 0;
+        }
+        if (reader.at_end) {
+            // A line at the cap with a carriage return after it and nothing
+            // more is too long.
+            line = length == 0 ? listing_line{line_read::end, {}}
+                   : past_cap  ? listing_line{line_read::too_long, {}}
+                               : take_line(reader, line_read::line, length);
+            return 0;
+        }
+        if (error_number error = read_more(reader); error != 0) {
+            // Whatever keeps a line feed from following the carriage return
+            // after a line at the cap makes that line too long.
+            if (past_cap) {
+                line = {line_read::too_long, {}};
+                return 0;
+            }
+            return error;
+        }
     }
 }
 
@@ -220,21 +314,20 @@ void append_line(std::string& line, const char* head, std::size_t head_length, s
 
 error_number read_listing_line(listing_reader& reader, listing_line& line)
 {
-    line_read read = line_read::end;
-    if (error_number error = read_raw_line(reader.stream, reader.line, read); error != 0) {
+    listing_line read;
+    if (error_number error = read_raw_line(reader, read); error != 0) {
         return error;
     }
-    std::string_view text = reader.line;
-    if (reader.at_start && read == line_read::line && text.starts_with(BYTE_ORDER_MARK)) {
-        text.remove_prefix(BYTE_ORDER_MARK.size());
+    if (reader.at_start && read.read == line_read::line && read.text.starts_with(BYTE_ORDER_MARK)) {
+        read.text.remove_prefix(BYTE_ORDER_MARK.size());
         // The mark alone can only be the whole of the listing, with no
         // line after it.
-        if (text.empty()) {
+        if (read.text.empty()) {
             return read_listing_line(reader, line);
         }
     }
     reader.at_start = false;
-    line = {read, text};
+    line = read;
     return 0;
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,13 +20,29 @@ inline constexpr std::size_t MAX_LISTING_LINE = 1U << 20;
 // which the reader leaves out of the first line.
 inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-// A listing open for reading, and what has been read of it.
-struct listing_reader {
-    explicit listing_reader(std::FILE* listing) : stream(listing) {}
+// The most of a listing that the reader asks for at a time, once it has
+// read a few smaller blocks; only a line longer than this grows its buffer
+// further, up to the cap and its line ending.
+inline constexpr std::size_t LISTING_BLOCK = 1U << 16;
 
-    std::FILE* stream;
-    std::string line; // the storage of the line last read
-    bool at_start = true;
+// The reader's buffer at first. It doubles with each read up to
+// LISTING_BLOCK, so that a short listing takes little memory.
+inline constexpr std::size_t FIRST_LISTING_BLOCK = 1U << 10;
+
+// A listing open for reading (fd, which it does not own), and what has been
+// read of it: the bytes in data from begin to end are not yet taken as
+// lines, and the first scanned of them hold no line feed.
+struct listing_reader {
+    explicit listing_reader(int listing) : fd(listing) {}
+
+    int fd;
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t scanned = 0;
+    bool at_start = true; // no line has been taken yet
+    bool at_end = false;  // a read has found the end of the listing
 };
 
 enum class line_read {
@@ -45,7 +61,10 @@ struct listing_line {
 // Reads the next line of the listing into line. Only a line feed ends a
 // line. Returns 0, or the error number of a read that failed or of a line
 // that could not be stored (ENOMEM), with line left alone and the line
-// lost. A listing of nothing but the byte-order mark has no lines.
+// lost. A listing of nothing but the byte-order mark has no lines. A line
+// is given as soon as its line feed has been read, so that a listing on a
+// pipe is verified as it arrives; and nothing past the cap of a line too
+// long is read.
 [[nodiscard]] error_number read_listing_line(listing_reader& reader, listing_line& line);
 
 enum class line_kind {

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <string_view>
 
 #include "common.h"
@@ -16,22 +14,16 @@
 
 namespace {
 
-struct file_closer {
-    void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
-using unique_file = std::unique_ptr<std::FILE, file_closer>;
-
 // 0 with the open listing, or the error number of the failed open.
-[[nodiscard]] error_number open_listing(const std::string& path, unique_file& listing)
+[[nodiscard]] error_number open_listing(const std::string& path, unique_fd& listing)
 {
-    unique_file opened(std::fopen(path.c_str(), "r"));
-    if (!opened) {
-        return errno;
-    }
-    if (error_number error = refuse_directory(::fileno(opened.get())); error != 0) {
+    if (error_number error = open_file_readonly(path.c_str(), listing); error != 0) {
         return error;
     }
-    listing = std::move(opened);
+    if (error_number error = refuse_directory(listing.get()); error != 0) {
+        listing.reset();
+        return error;
+    }
     return 0;
 }
 
@@ -142,8 +134,7 @@ struct nocase_lookup {
 // Verifies the entries from the listing's current position to its end, to
 // the first line that is not one of a listing, or to a read of it that
 // fails.
-[[nodiscard]] entries_result verify_entries(std::FILE* listing, const report_policy& policy,
-                                            const nocase_lookup* lookup)
+[[nodiscard]] entries_result verify_entries(int listing, const report_policy& policy, const nocase_lookup* lookup)
 {
     entries_result result;
     listing_reader reader(listing);
@@ -180,7 +171,7 @@ int verify_listing(const std::string& sfv_path, const std::string& work_dir, boo
                    const report_policy& policy)
 {
     report_banner(policy, sfv_path);
-    unique_file listing;
+    unique_fd listing;
     if (error_number error = open_listing(sfv_path, listing); error != 0) {
         report_run_error(policy, sfv_path, error);
         return 1;

@@ -167,13 +167,68 @@ std::optional<std::string> before_out_of_memory_lines(std::string err)
     return err;
 }
 
+// The least cap on the address space, a multiple of a page, under which
+// tallix itself runs with these arguments. Below it the kernel cannot start
+// the program (a signal before its first instruction) or the dynamic loader
+// fails (status 127, with its own message); tallix's own statuses are 0 and
+// 1. What the kernel and the loader need grows with the arguments and the
+// environment, so each run's cap is found for that run.
+std::optional<std::size_t> least_cap_for(const std::vector<std::string>& arguments, const std::string& work_dir)
+{
+    return least_cap(
+        [&](std::size_t cap) {
+            int status = run_capped(arguments, work_dir, cap).status;
+            return status == 0 || status == 1;
+        },
+        PAGE);
+}
+
+enum class capped_outcome {
+    whole,         // status 0 and the whole output
+    out_of_memory, // status 1, an error line that memory ran out, and the output as far as it got
+    not_started,   // the dynamic loader's failure, before tallix's first instruction
+    wrong,         // anything else: a signal, an abort, output cut short without a word
+};
+
+capped_outcome judge_capped_run(const run_result& result, const run_result& whole)
+{
+    if (result.status == 0 && result.out == whole.out && result.err == whole.err) {
+        return capped_outcome::whole;
+    }
+    // The kernel places the top of the stack at a random offset, so the
+    // arguments and the environment take one page more in some runs than in
+    // others, and at the least cap the loader may fail where it did not
+    // before: with its own message and status 127, a status that tallix
+    // never exits with.
+    if (result.status == 127) {
+        return capped_outcome::not_started;
+    }
+    std::optional<std::string> err_before = before_out_of_memory_lines(result.err);
+    // A listing line that cannot be stored is a listing that cannot be read
+    // to its end, which the summary says.
+    bool out_begun = whole.out.starts_with(result.out) || SUMMARY_ERRORS.starts_with(result.out);
+    if (result.status == 1 && err_before && whole.err.starts_with(*err_before) && out_begun) {
+        return capped_outcome::out_of_memory;
+    }
+    return capped_outcome::wrong;
+}
+
+std::string shown_capped_run(const run_result& result, std::size_t cap, std::size_t least)
+{
+    return "under a cap of " + std::to_string(cap / PAGE) + " pages, " + std::to_string((cap - least) / PAGE) +
+           " above the least: status " + std::to_string(result.status) + ", standard output " +
+           ::testing::PrintToString(result.out.substr(0, 200)) + ", standard error " +
+           ::testing::PrintToString(result.err.substr(0, 200));
+}
+
 // Memory can run out at any allocation of a run, the first ones included,
 // and wherever it does the run must end as a failure that says so: never
 // in an abort, never cut short without a word. From the least cap on the
-// address space under which tallix starts, page by page over the next
-// mebibyte, each run of creation and verification at quiet levels 0 and 1
-// ends with status 0 and its whole output, or with status 1, an error line
-// that memory ran out, and as much of its output as it got to before.
+// address space under which tallix runs with the run's arguments, page by
+// page over the next mebibyte, each run of creation and verification at
+// quiet levels 0 and 1 ends with status 0 and its whole output, or with
+// status 1, an error line that memory ran out, and as much of its output as
+// it got to before.
 TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
 {
     if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
@@ -189,37 +244,32 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
     dir.write(long_name, "123456789");
     dir.write("list.sfv", "one D8932AAC\n" + long_name + " CBF43926\n");
 
-    // The usage text needs no memory, so it shows when tallix starts at all.
-    auto starts = [&](std::size_t cap) { return run_capped({"-x"}, dir.path(), cap).status == 1; };
-    std::optional<std::size_t> found = least_cap(starts, PAGE);
-    ASSERT_TRUE(found) << "tallix does not start under a cap of 256 MiB";
-    std::size_t least = *found;
-
     const std::vector<std::vector<std::string>> runs = {
         {"one", long_name}, {"-q", "one", long_name}, {"-f", "list.sfv"}, {"-q", "-f", "list.sfv"}};
     for (const auto& arguments : runs) {
         std::string shown = ::testing::PrintToString(arguments);
         run_result whole = run_capped(arguments, dir.path(), 0);
         ASSERT_EQ(whole.status, 0) << shown << ": " << whole.err;
+        std::optional<std::size_t> least = least_cap_for(arguments, dir.path());
+        ASSERT_TRUE(least) << shown << ": tallix does not run under a cap of 256 MiB";
         int completed = 0;
         int failed = 0;
         bool wrong = false;
-        for (std::size_t cap = least; cap < least + (std::size_t{1} << 20) && !wrong; cap += PAGE) {
+        for (std::size_t cap = *least; cap < *least + (std::size_t{1} << 20) && !wrong; cap += PAGE) {
             run_result result = run_capped(arguments, dir.path(), cap);
-            std::optional<std::string> err_before = before_out_of_memory_lines(result.err);
-            // A listing line that cannot be stored is a listing that cannot be
-            // read to its end, which the summary says.
-            bool out_begun = whole.out.starts_with(result.out) || SUMMARY_ERRORS.starts_with(result.out);
-            if (result.status == 0 && result.out == whole.out && result.err == whole.err) {
+            switch (judge_capped_run(result, whole)) {
+            case capped_outcome::whole:
                 ++completed;
-            } else if (result.status == 1 && err_before && whole.err.starts_with(*err_before) && out_begun) {
+                break;
+            case capped_outcome::out_of_memory:
                 ++failed;
-            } else {
+                break;
+            case capped_outcome::not_started:
+                break;
+            case capped_outcome::wrong:
                 wrong = true;
-                ADD_FAILURE() << shown << " under a cap of " << cap / PAGE << " pages, " << (cap - least) / PAGE
-                              << " above the least: status " << result.status << ", standard output "
-                              << ::testing::PrintToString(result.out) << ", standard error "
-                              << ::testing::PrintToString(result.err);
+                ADD_FAILURE() << shown << " " << shown_capped_run(result, cap, *least);
+                break;
             }
         }
         // The band spans both outcomes, so both paths were taken.
@@ -228,9 +278,53 @@ TEST(CommandLine, EveryCapOnMemoryGivesTheWholeOutputOrAnErrorLine)
     }
 }
 
+// So many operands that their pointers alone fill the stack that the kernel
+// maps for a program, so that every frame deeper than the one main started
+// in grows it; once the heap has taken the last of a cap, the stack cannot
+// grow. From the run's least cap, page by page, up to the first cap that
+// gives the whole listing, each run ends with its whole output or with an
+// error line that memory ran out, never by a signal.
+TEST(CommandLine, EveryCapOnMemoryWithManyOperandsGivesTheWholeOutputOrAnErrorLine)
+{
+    if (std::string why = why_memory_caps_cannot_bind(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    time_zone_rule utc("UTC0");
+    scratch_dir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20'000; ++i) {
+        std::string number = std::to_string(100'000 + i);
+        names.push_back("f" + number + "_padding_to_forty_bytes_xxxx.dat");
+        dir.write(names.back(), "");
+    }
+    run_result whole = run_capped(names, dir.path(), 0);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::optional<std::size_t> least = least_cap_for(names, dir.path());
+    ASSERT_TRUE(least) << "tallix does not run under a cap of 256 MiB";
+    int failed = 0;
+    // Far more than the whole listing can take, so that the loop ends.
+    const std::size_t most = *least + (std::size_t{64} << 20);
+    for (std::size_t cap = *least; cap < most; cap += PAGE) {
+        run_result result = run_capped(names, dir.path(), cap);
+        capped_outcome outcome = judge_capped_run(result, whole);
+        if (outcome == capped_outcome::wrong) {
+            ADD_FAILURE() << shown_capped_run(result, cap, *least);
+            return;
+        }
+        if (outcome == capped_outcome::whole) {
+            EXPECT_GT(failed, 0) << "the least cap gave the whole output";
+            return;
+        }
+        failed += outcome == capped_outcome::out_of_memory ? 1 : 0;
+    }
+    ADD_FAILURE() << "no cap gave the whole output";
+}
+
 // Some file systems (NFS, some FUSE ones) report a write that they could not
 // keep only when the file is closed. That is a failed write like any other:
 // creation fails, and verification's status stays its verdict on the files.
+// Where the writes fail too, and with another error than the close, the
+// error reported is the first one.
 TEST(CommandLine, OutputThatFailsAtCloseIsAWriteError)
 {
     scratch_dir dir;
@@ -248,24 +342,32 @@ TEST(CommandLine, OutputThatFailsAtCloseIsAWriteError)
         std::string out_end;    // how what reached the file ends
         int status;
     };
-    const std::string write_error = "tallix: write error: " + std::string(std::strerror(EIO)) + "\n";
     const close_case cases[] = {
         {{"tallix", "good"}, "", "\ngood CBF43926\n", 1},
         {{"tallix", "-f", "pass.sfv"}, banner("pass.sfv") + padded("good") + "OK\n", SUMMARY_OK, 0},
         {{"tallix", "-f", "fail.sfv"}, banner("fail.sfv") + padded("good") + "different CRC\n", SUMMARY_ERRORS, 1},
     };
-    for (const auto& c : cases) {
-        run_request request;
-        request.argv = c.argv;
-        request.work_dir = dir.path();
-        request.out = stream_setup::file;
-        request.out_file = out_dir + "/close-fails";
-        run_result result = run_tallix(request);
-        std::string shown = ::testing::PrintToString(c.argv);
-        EXPECT_EQ(result.err, c.err_before + write_error) << shown;
-        EXPECT_EQ(result.status, c.status) << shown;
-        // Every write went through; only the close failed.
-        EXPECT_TRUE(read_file(request.out_file).ends_with(c.out_end)) << shown;
+    // The writes to close-fails reach the file; none to write-fails does,
+    // and its close fails with ENOSPC. Both report their first failure.
+    struct output_file {
+        std::string name;
+        bool written;
+    };
+    const output_file outputs[] = {{"close-fails", true}, {"write-fails", false}};
+    const std::string write_error = "tallix: write error: " + std::string(std::strerror(EIO)) + "\n";
+    for (const auto& output : outputs) {
+        for (const auto& c : cases) {
+            run_request request;
+            request.argv = c.argv;
+            request.work_dir = dir.path();
+            request.out = stream_setup::file;
+            request.out_file = out_dir + "/" + output.name;
+            run_result result = run_tallix(request);
+            std::string shown = ::testing::PrintToString(c.argv) + " to " + output.name;
+            EXPECT_EQ(result.err, c.err_before + write_error) << shown;
+            EXPECT_EQ(result.status, c.status) << shown;
+            EXPECT_EQ(read_file(request.out_file).ends_with(c.out_end), output.written) << shown;
+        }
     }
 }
 

@@ -7,7 +7,9 @@
 // SIGTERM, and asks the kernel to cache neither names nor attributes, so
 // that every lookup reaches it. A file named "close-fails" takes every
 // write, but every close of it fails with EIO, as a network file system
-// reports at close a write that it could not keep.
+// reports at close a write that it could not keep. Every write to a file
+// named "write-fails" fails with EIO and every close of it with ENOSPC, so
+// that the first failure and the last differ.
 #define FUSE_USE_VERSION 31
 #include <fcntl.h>
 #include <fuse.h>
@@ -27,6 +29,7 @@ namespace {
 
 constexpr time_t FIXED_TIME = 1'000'000'000;
 constexpr std::string_view FAILING_CLOSE = "close-fails";
+constexpr std::string_view FAILING_WRITE = "write-fails";
 
 std::map<std::string, std::string, std::less<>> files;
 
@@ -113,6 +116,9 @@ int write_file(const char* path, const char* buffer, size_t size, off_t offset, 
     if (file == files.end()) {
         return -ENOENT;
     }
+    if (file->first == FAILING_WRITE) {
+        return -EIO;
+    }
     std::string& content = file->second;
     auto start = static_cast<std::size_t>(offset);
     content.resize(std::max(content.size(), start + size));
@@ -153,7 +159,11 @@ int rename_file(const char* from, const char* to, unsigned int flags)
 // Called at every close of a descriptor of the file.
 int flush_file(const char* path, fuse_file_info* /*file*/)
 {
-    return name_of(path) == FAILING_CLOSE ? -EIO : 0;
+    std::string_view name = name_of(path);
+    if (name == FAILING_CLOSE) {
+        return -EIO;
+    }
+    return name == FAILING_WRITE ? -ENOSPC : 0;
 }
 
 // Times are fixed: setting them succeeds and changes nothing.

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "descriptors.h"
+#include "memory_file.h"
 #include "sfv_format.h"
 
 // True when the entry line for name and crc, read as a listing through the
@@ -18,11 +18,8 @@ inline bool entry_line_reads_back(std::string_view name, std::uint32_t crc)
 {
     std::string line = ";\n";
     append_entry_line(line, name, crc);
-    std::FILE* listing = ::fmemopen(line.data(), line.size(), "r");
-    if (listing == nullptr) {
-        throw std::runtime_error("fmemopen failed");
-    }
-    listing_reader reader(listing);
+    unique_fd listing = memory_file(line);
+    listing_reader reader(listing.get());
     listing_line comment;
     listing_entry skipped;
     listing_line first;
@@ -34,6 +31,5 @@ inline bool entry_line_reads_back(std::string_view name, std::uint32_t crc)
     listing_line rest;
     rest.read = line_read::line;
     bool nothing_after = read_listing_line(reader, rest) == 0 && rest.read == line_read::end;
-    std::fclose(listing);
     return one_entry && nothing_after;
 }

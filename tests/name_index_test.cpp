@@ -269,13 +269,15 @@ TEST(NameIndex, RunningOutOfMemoryLeavesTheIndexEmpty)
     }
 }
 
-// What the index spends on a name does not depend on the names. An index
-// of 4,096 names chosen to share one hash of their folded spelling (FNV-1a
-// here; whoever knows a hash fixed in advance can do the same to it), looked
-// up under their upper-case spellings and under as many more of that hash
-// that it does not hold, takes no more comparisons of names than an index of
-// random names of their length from their alphabet; a table kept by that
-// hash would walk one chain for each.
+// Names that collide in a well-known fixed hash cost the index no more than
+// any names. An index of 4,096 names chosen to share one FNV-1a hash of
+// their folded spelling (the hash that indexes of names commonly take, which
+// anyone can collide in advance), looked up under their upper-case spellings
+// and under as many more of that hash that it does not hold, takes no more
+// comparisons of names than an index of random names of their length from
+// their alphabet: its own hash spreads them over its buckets as it does any
+// names, where an index kept by FNV-1a would search all of them for each.
+// Names that collide in the index's own hash are the next test's.
 TEST(NameIndex, NamesChosenToCollideCostNoMoreThanRandomOnes)
 {
     constexpr int STAGES = 12;

@@ -304,10 +304,18 @@ void expect_result(const run_result& result, const expected_run& expected, const
 
 std::optional<std::size_t> least_cap(const std::function<bool(std::size_t cap)>& starts, std::size_t step)
 {
+    // Doubling from one step first, so that the halving runs the program
+    // near what it needs rather than under caps far above it, where each
+    // run is whole and costs the most.
+    const std::size_t most = std::size_t{256} << 20;
     std::size_t refused = 0;
-    std::size_t least = std::size_t{256} << 20;
-    if (!starts(least)) {
-        return std::nullopt;
+    std::size_t least = step;
+    while (!starts(least)) {
+        if (least >= most) {
+            return std::nullopt;
+        }
+        refused = least;
+        least = std::min(2 * least, most);
     }
     while (least - refused > step) {
         std::size_t middle = (refused + least) / 2 / step * step;

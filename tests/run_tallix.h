@@ -62,7 +62,7 @@ run_request tallix_request(const std::vector<std::string>& arguments, const std:
 run_result run_tallix(const std::vector<std::string>& arguments, const std::string& work_dir = ".");
 
 // The least cap on the address space, a multiple of step, under which
-// starts(cap) holds, found by halving between no memory and 256 MiB, as
+// starts(cap) holds, found by doubling from one step and then halving, as
 // more memory never keeps a program from starting; none where it does not
 // hold even at 256 MiB.
 std::optional<std::size_t> least_cap(const std::function<bool(std::size_t cap)>& starts, std::size_t step);

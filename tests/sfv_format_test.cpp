@@ -1,5 +1,6 @@
 #include "sfv_format.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,8 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "descriptors.h"
+#include "failing_allocation.h"
 #include "listing_round_trip.h"
 #include "memory_cap.h"
+#include "memory_file.h"
+#include "scripted_reads.h"
 
 namespace {
 
@@ -81,42 +86,6 @@ TEST(ListingLine, SplitsAtLastSpaceAndReadsAtMostEightCharacters)
     }
 }
 
-// A stream that delivers content (over and over when repeat is set), then
-// ends or, with error_number set, fails with that error; delivered counts
-// the bytes handed out.
-struct scripted_source {
-    std::string content;
-    bool repeat = false;
-    int error_number = 0;
-    std::size_t delivered = 0;
-};
-
-ssize_t read_scripted(void* cookie, char* buffer, std::size_t size)
-{
-    auto* source = static_cast<scripted_source*>(cookie);
-    std::size_t count = 0;
-    while (count < size && !source->content.empty()) {
-        std::size_t at = source->delivered % source->content.size();
-        if (!source->repeat && source->delivered == source->content.size()) {
-            break;
-        }
-        buffer[count++] = source->content[at];
-        ++source->delivered;
-    }
-    if (count == 0 && source->error_number != 0) {
-        errno = source->error_number;
-        return -1;
-    }
-    return static_cast<ssize_t>(count);
-}
-
-std::FILE* open_scripted(scripted_source& source)
-{
-    cookie_io_functions_t functions{};
-    functions.read = read_scripted;
-    return ::fopencookie(&source, "r", functions);
-}
-
 // A step that fails gives back the case's error number instead of a result.
 constexpr std::nullopt_t failed = std::nullopt;
 
@@ -124,6 +93,29 @@ struct read_step {
     std::optional<line_read> result;
     std::string line;
 };
+
+// Reads the listing from a file in memory, its reads cut at cuts and, with
+// error set, failing with it once the whole content has been read, and
+// checks each read against its step.
+void expect_reads(const std::string& content, const std::vector<std::size_t>& cuts, int error,
+                  const std::vector<read_step>& steps, const std::string& shown)
+{
+    unique_fd listing = memory_file(content);
+    script_reads({listing.get(), cuts, error != 0 ? std::optional(content.size()) : std::nullopt, error});
+    listing_reader reader(listing.get());
+    for (const auto& step : steps) {
+        listing_line line;
+        int error_number = read_listing_line(reader, line);
+        EXPECT_EQ(error_number, step.result ? 0 : error) << shown;
+        if (step.result) {
+            EXPECT_EQ(line.read, *step.result) << shown;
+        }
+        if (step.result == line_read::line) {
+            EXPECT_EQ(line.text, step.line) << shown;
+        }
+    }
+    script_reads({});
+}
 
 struct reader_case {
     std::string content;
@@ -159,41 +151,206 @@ TEST(ListingReader, ReadsWholeLinesUpToTheLimitAndReportsFailures)
         {"", EIO, {{failed, ""}}},
     };
     for (const auto& c : cases) {
-        scripted_source source{c.content, false, c.error_number};
-        std::FILE* listing = open_scripted(source);
-        ASSERT_NE(listing, nullptr);
-        listing_reader reader(listing);
-        for (const auto& step : c.steps) {
-            listing_line line;
-            int error_number = read_listing_line(reader, line);
-            EXPECT_EQ(error_number, step.result ? 0 : c.error_number) << c.content.substr(0, 20);
-            if (step.result) {
-                EXPECT_EQ(line.read, *step.result) << c.content.substr(0, 20);
-            }
-            if (step.result == line_read::line) {
-                EXPECT_EQ(line.text, step.line) << c.content.substr(0, 20);
-            }
-        }
-        std::fclose(listing);
+        expect_reads(c.content, {}, c.error_number, c.steps, c.content.substr(0, 20));
     }
+}
+
+struct boundary_case {
+    const char* what;
+    std::string content;
+    std::vector<std::size_t> cuts; // besides those of the reader's own blocks
+    int error_number;
+    std::vector<read_step> steps;
+};
+
+// The same rules wherever the reads end: at a line's end, inside its line
+// ending, inside the byte-order mark, at the cap and one past it, and where
+// a line outgrows the reader's blocks.
+TEST(ListingReader, ReadsTheSameWhereverAReadEnds)
+{
+    constexpr std::size_t cut = 1000;
+    constexpr std::size_t cap = MAX_LISTING_LINE;
+    const std::string at_limit(cap, 'n');
+    const auto x = [](std::size_t count) { return std::string(count, 'x'); };
+    const read_step end{line_read::end, ""};
+    const read_step too_long{line_read::too_long, ""};
+    const boundary_case cases[] = {
+        {"a line feed as a read's last byte",
+         x(cut - 1) + "\ny 1\n",
+         {cut},
+         0,
+         {{line_read::line, x(cut - 1) + "\n"}, {line_read::line, "y 1\n"}, end}},
+        {"a line feed as a read's first byte",
+         x(cut) + "\ny",
+         {cut},
+         0,
+         {{line_read::line, x(cut) + "\n"}, {line_read::line, "y"}, end}},
+        {"a line across a read's end",
+         "a 1\n" + x(cut) + "\n",
+         {cut},
+         0,
+         {{line_read::line, "a 1\n"}, {line_read::line, x(cut) + "\n"}, end}},
+        {"a line over several blocks",
+         x(3 * LISTING_BLOCK + 5) + "\nz",
+         {},
+         0,
+         {{line_read::line, x(3 * LISTING_BLOCK + 5) + "\n"}, {line_read::line, "z"}, end}},
+        {"a carriage return as a read's last byte",
+         x(cut - 1) + "\r\nb",
+         {cut},
+         0,
+         {{line_read::line, x(cut - 1) + "\r\n"}, {line_read::line, "b"}, end}},
+        {"a carriage return at a read's end",
+         "a 1\r\nb 2\n",
+         {4},
+         0,
+         {{line_read::line, "a 1\r\n"}, {line_read::line, "b 2\n"}, end}},
+        {"a read of one byte at a time",
+         "a 1\n\nb\r\n",
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         0,
+         {{line_read::line, "a 1\n"}, {line_read::line, "\n"}, {line_read::line, "b\r\n"}, end}},
+        {"the byte-order mark in pieces",
+         "\xEF\xBB\xBF"
+         "a 1\n",
+         {1, 2},
+         0,
+         {{line_read::line, "a 1\n"}, end}},
+        {"a line at the cap after another",
+         "a 1\n" + at_limit + "\r\nb",
+         {},
+         0,
+         {{line_read::line, "a 1\n"}, {line_read::line, at_limit + "\r\n"}, {line_read::line, "b"}, end}},
+        {"the line feed after a line at the cap in a read of its own",
+         at_limit + "\r\n",
+         {cap + 1},
+         0,
+         {{line_read::line, at_limit + "\r\n"}, end}},
+        {"a line at the cap, the end of the listing in a read of its own",
+         at_limit,
+         {cap},
+         0,
+         {{line_read::line, at_limit}, end}},
+        {"one byte past the cap after another line",
+         "a 1\n" + at_limit + "n",
+         {},
+         0,
+         {{line_read::line, "a 1\n"}, too_long}},
+        {"one byte past the cap in a read of its own", at_limit + "n\n", {cap}, 0, {too_long}},
+        {"a carriage return past the cap, then the end", at_limit + "\r", {cap + 1}, 0, {too_long}},
+        // As the reader always has, it takes a read that fails after the
+        // carriage return past the cap for a line that goes on.
+        {"a carriage return past the cap, then a failure", at_limit + "\r", {}, EIO, {too_long}},
+        {"a NUL across a read's end, the line kept whole",
+         x(cut - 1) + "\0y 1\n"s,
+         {cut},
+         0,
+         {{line_read::line, x(cut - 1) + "\0y 1\n"s}, end}},
+        {"the bytes after a NUL counted towards the cap", "\0"s + x(cap), {}, 0, {too_long}},
+        {"a failure after a line that ends a read",
+         x(cut - 1) + "\ny",
+         {cut},
+         EIO,
+         {{line_read::line, x(cut - 1) + "\n"}, {failed, ""}}},
+        {"a failure after a whole line", "a 1\n", {}, EIO, {{line_read::line, "a 1\n"}, {failed, ""}}},
+    };
+    for (const auto& c : cases) {
+        expect_reads(c.content, c.cuts, c.error_number, c.steps, c.what);
+    }
+}
+
+// Lines of every length up to a few blocks, read in pieces cut anywhere,
+// come back as the bytes split after each line feed.
+TEST(ListingReader, GivesTheLinesOfAnyPiecesBackWhole)
+{
+    std::mt19937 generator(20270103);
+    for (int round = 0; round < 20; ++round) {
+        std::string content;
+        std::vector<read_step> steps;
+        for (int count = 0; count < 40; ++count) {
+            std::size_t length = generator() % 3 == 0 ? generator() % (3 * LISTING_BLOCK) : generator() % 80;
+            std::string line(length, 'x');
+            line += generator() % 2 == 0 ? "\r\n" : "\n";
+            content += line;
+            steps.push_back({line_read::line, line});
+        }
+        steps.push_back({line_read::end, ""});
+        std::vector<std::size_t> cuts;
+        cuts.reserve(200);
+        for (int count = 0; count < 200; ++count) {
+            cuts.push_back(generator() % content.size());
+        }
+        expect_reads(content, cuts, 0, steps, "round " + std::to_string(round));
+    }
+}
+
+// On a pipe, each line is given once its line feed has come, without a
+// read after it: the pipe does not block here, so a read that has nothing
+// to take fails with EAGAIN.
+TEST(ListingReader, LinesOnAPipeAreGivenAsTheyArrive)
+{
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::pipe2(ends.data(), O_NONBLOCK | O_CLOEXEC), 0);
+    unique_fd read_end(ends[0]);
+    unique_fd write_end(ends[1]);
+    auto send = [&](std::string_view text) {
+        ASSERT_EQ(::write(write_end.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    listing_reader reader(read_end.get());
+    listing_line line;
+    send("a 1\nb");
+    ASSERT_EQ(read_listing_line(reader, line), 0);
+    EXPECT_EQ(line.text, "a 1\n");
+    EXPECT_EQ(read_listing_line(reader, line), EAGAIN) << "a line not yet whole";
+    send(" 2\nc 3\n");
+    ASSERT_EQ(read_listing_line(reader, line), 0);
+    EXPECT_EQ(line.text, "b 2\n");
+    ASSERT_EQ(read_listing_line(reader, line), 0);
+    EXPECT_EQ(line.text, "c 3\n");
+    EXPECT_EQ(read_listing_line(reader, line), EAGAIN) << "nothing more yet";
+    write_end.reset();
+    ASSERT_EQ(read_listing_line(reader, line), 0);
+    EXPECT_EQ(line.read, line_read::end);
 }
 
 // Like /dev/zero: the reader stops at the limit, not at the end.
 TEST(ListingReader, EndlessLineIsLeftUnreadPastTheLimit)
 {
     for (const std::string& content : {"\0"s, "x"s, "a b "s}) {
-        scripted_source source{content, true};
-        std::FILE* listing = open_scripted(source);
-        ASSERT_NE(listing, nullptr);
-        listing_reader reader(listing);
+        std::string endless;
+        while (endless.size() < 2 * MAX_LISTING_LINE) {
+            endless += content;
+        }
+        unique_fd listing = memory_file(endless);
+        script_reads({listing.get(), {}, std::nullopt, 0});
+        listing_reader reader(listing.get());
         listing_line line;
         EXPECT_EQ(read_listing_line(reader, line), 0);
         EXPECT_EQ(line.read, line_read::too_long);
-        EXPECT_LE(reader.line.capacity(), 2 * MAX_LISTING_LINE);
-        // One stream buffer at most beyond the line.
-        EXPECT_LE(source.delivered, MAX_LISTING_LINE + 1 + 65536);
-        std::fclose(listing);
+        // The line at the cap and its line ending, at most.
+        EXPECT_LE(reader.capacity, MAX_LISTING_LINE + 2);
+        EXPECT_LE(scripted_bytes_read(), MAX_LISTING_LINE + 2);
+        script_reads({});
     }
+}
+
+// A buffer that cannot grow past its first block still reads short lines,
+// a read at a time; only a line that outgrows it is a failure.
+TEST(ListingReader, ABufferThatCannotGrowServesShortLines)
+{
+    std::string content;
+    for (int number = 0; number < 100; ++number) {
+        content += "file" + std::to_string(number) + " 00000000\n";
+    }
+    unique_fd listing = memory_file(content + std::string(FIRST_LISTING_BLOCK, 'x'));
+    listing_reader reader(listing.get());
+    failing_allocations_from no_growth(FIRST_LISTING_BLOCK + 1);
+    listing_line line;
+    for (int number = 0; number < 100; ++number) {
+        ASSERT_EQ(read_listing_line(reader, line), 0) << number;
+        EXPECT_EQ(line.text, "file" + std::to_string(number) + " 00000000\n");
+    }
+    EXPECT_EQ(read_listing_line(reader, line), ENOMEM);
 }
 
 // Allocation failure, in a child whose address space is capped a little
@@ -207,16 +364,15 @@ TEST(ListingReader, LineThatCannotBeStoredIsAFailure)
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto read_capped = [] {
-        scripted_source source{"x", true};
-        std::FILE* listing = open_scripted(source);
+        unique_fd listing = memory_file(std::string(2 * MAX_LISTING_LINE, 'x'));
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 10);
-        if (listing == nullptr || ::setrlimit(RLIMIT_AS, &limit) != 0) {
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
             ::_exit(2);
         }
-        listing_reader reader(listing);
+        listing_reader reader(listing.get());
         listing_line line;
         ::_exit(read_listing_line(reader, line) == ENOMEM ? 0 : 1);
     };

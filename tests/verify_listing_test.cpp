@@ -25,6 +25,7 @@
 #include "out_of_memory.h"
 #include "report_text.h"
 #include "scratch_dir.h"
+#include "scripted_reads.h"
 #include "settled_directory.h"
 
 namespace {
@@ -59,6 +60,23 @@ TEST_F(VerifyListing, FatalConditionsEndTheCallWithStatusOne)
             EXPECT_EQ(open_descriptors(), descriptors) << shown;
             EXPECT_EQ(std::filesystem::current_path(), path_) << shown;
         }
+    }
+}
+
+// On a file system whose directories read as data, a listed directory is
+// reported as one all the same, with -i (where it is looked up like a file
+// that cannot be opened, and its own name is what the lookup finds) and
+// without; its reading here is that of an empty file, whose checksum the
+// listing does not give.
+TEST_F(VerifyListing, ADirectoryThatReadsAsDataIsReportedAsADirectory)
+{
+    scratch_.make_dir("sub");
+    scratch_.write("list.sfv", "sub 12345678\n");
+    directories_read_as_data reads_as_data;
+    for (bool ignore_case : {false, true}) {
+        captured_stream err(stderr);
+        EXPECT_EQ(verify_listing("list.sfv", "", ignore_case, policy_for_quiet_level(1)), 1) << ignore_case;
+        EXPECT_EQ(err.text(), error_line("sub", EISDIR)) << ignore_case;
     }
 }
 

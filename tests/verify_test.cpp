@@ -586,13 +586,21 @@ TEST_F(Verify, ListingsOfAnySizeRunInBoundedMemory)
     std::printf("peak resident KiB: two entries %ld, a million %ld, a line of 1 MiB %ld, /dev/zero %ld\n", small, large,
                 longest_line, zeros);
     // One small allocation kept per entry would add tens of MiB, and an
-    // unbounded line buffer gigabytes. The margins leave room for what a
-    // sanitizer sets up once (its fake stack frames), and for the longest
-    // line, held in the line buffer, the name and the text of its report
-    // (under a sanitizer also in its quarantine of freed memory).
-    EXPECT_LE(large, small + 4096);
-    EXPECT_LE(longest_line, small + 8192);
-    EXPECT_LE(zeros, small + 8192);
+    // unbounded line buffer gigabytes. The margins leave room for the
+    // longest line, held in the line buffer, the name and the text of its
+    // report. Under AddressSanitizer they are twice as wide: its quarantine
+    // keeps freed memory resident, some 4 MiB over a million entries, and a
+    // process of its own starts 3-4 MiB larger or smaller from run to run,
+    // which the smallest run, the base of every margin, shows as much as
+    // the others.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long MARGIN_FACTOR = 2;
+#else
+    constexpr long MARGIN_FACTOR = 1;
+#endif
+    EXPECT_LE(large, small + MARGIN_FACTOR * 4096);
+    EXPECT_LE(longest_line, small + MARGIN_FACTOR * 8192);
+    EXPECT_LE(zeros, small + MARGIN_FACTOR * 8192);
 #ifndef __SANITIZE_ADDRESS__
     // Under an emulator the peak is the emulator's, its own memory included,
     // so there only the differences tell.
@@ -622,12 +630,22 @@ TEST_F(Verify, RunningOutOfMemoryAnywhereFailsTheRun)
         return run_tallix(request);
     };
     constexpr std::size_t STEP = 128 << 10;
-    auto starts = [&](std::size_t cap) { return run_capped("empty.sfv", cap).status == 0; };
+    // Found for the run's own arguments: tallix's statuses are 0 and 1, and
+    // the dynamic loader's failure, before tallix runs, is 127.
+    auto starts = [&](std::size_t cap) {
+        int status = run_capped("long.sfv", cap).status;
+        return status == 0 || status == 1;
+    };
     std::optional<std::size_t> found = least_cap(starts, STEP);
     ASSERT_TRUE(found) << "tallix does not start under any cap";
     std::size_t least = *found;
     for (std::size_t cap = least; cap < least + (std::size_t{12} << 20); cap += STEP) {
         run_result result = run_capped("long.sfv", cap);
+        // The kernel places the top of the stack at a random offset, so at
+        // the least cap the loader may fail where it did not before.
+        if (result.status == 127) {
+            continue;
+        }
         bool says_why = result.err.ends_with(std::string(std::strerror(ENOMEM)) + "\n") ||
                         result.err.ends_with(text_of(ENAMETOOLONG));
         EXPECT_TRUE(result.status == 1 && says_why)

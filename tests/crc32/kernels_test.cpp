@@ -67,6 +67,18 @@ private:
     std::size_t mapped_ = 0;
 };
 
+// The names in a list separated by commas.
+std::vector<std::string> names_separated_by_commas(std::string_view list)
+{
+    std::vector<std::string> names;
+    while (!list.empty()) {
+        std::size_t comma = std::min(list.find(','), list.size());
+        names.emplace_back(list.substr(0, comma));
+        list.remove_prefix(std::min(comma + 1, list.size()));
+    }
+    return names;
+}
+
 // Whether TALLIX_RUN_REJECTED_KERNELS, a list separated by commas, names the
 // kernel: one that the tests run although the probe rejects it, because an
 // emulator executes instructions that the system it stands for does not
@@ -74,14 +86,8 @@ private:
 bool run_although_rejected(std::string_view kernel)
 {
     const char* names = std::getenv("TALLIX_RUN_REJECTED_KERNELS");
-    for (std::string_view rest = names != nullptr ? names : ""; !rest.empty();) {
-        std::size_t comma = std::min(rest.find(','), rest.size());
-        if (rest.substr(0, comma) == kernel) {
-            return true;
-        }
-        rest.remove_prefix(std::min(comma + 1, rest.size()));
-    }
-    return false;
+    const std::vector<std::string> listed = names_separated_by_commas(names != nullptr ? names : "");
+    return std::find(listed.begin(), listed.end(), kernel) != listed.end();
 }
 
 class Crc32Kernel : public testing::TestWithParam<crc32_kernel_info> {
@@ -194,6 +200,21 @@ TEST(Crc32Dispatch, EveryKernelHasAFunctionAndANameOfItsOwn)
             EXPECT_STRNE(kernel->name, other->name);
         }
     }
+}
+
+// The table holds every kernel that the build compiled, as its build lines
+// say, and no other: a row that tests the wrong build definition, or names
+// its kernel wrongly, would leave a kernel out of every choice.
+TEST(Crc32Dispatch, TheTableHoldsEveryKernelThatTheBuildCompiled)
+{
+    std::vector<std::string> built = names_separated_by_commas(TALLIX_KERNELS_BUILT);
+    std::vector<std::string> in_table;
+    for (const crc32_kernel_info& kernel : crc32_kernels()) {
+        in_table.emplace_back(kernel.name);
+    }
+    std::sort(built.begin(), built.end());
+    std::sort(in_table.begin(), in_table.end());
+    EXPECT_EQ(in_table, built);
 }
 
 // The dispatcher takes the kernel that this processor should run: not one
