@@ -71,6 +71,7 @@ TEST(ListingLine, SplitsAtLastSpaceAndReadsAtMostEightCharacters)
         {"a.bin 12345678\r\r\n", line_kind::entry, "a.bin", 0x12345678},
         {"a.bin 1234ABCD\n\n", line_kind::entry, "a.bin", 0x1234ABCD},
         {"a.bin 1234ABCDE\n", line_kind::entry, "a.bin", 0x1234ABCD},
+        {"a.bin 1234ABC \n", line_kind::entry, "a.bin 1234ABC", 0},
         {"a.bin\t1234ABCD 1\n", line_kind::entry, "a.bin\t1234ABCD", 1},
         {"a.bin 1234ABCD\0 1\n"s, line_kind::entry, "a.bin", 0x1234ABCD},
         {" 1234ABCD\n", line_kind::entry, "", 0x1234ABCD},
@@ -95,6 +96,17 @@ TEST(ListingLine, SplitsAtLastSpaceAndReadsAtMostEightCharacters)
             EXPECT_EQ(entry.name, c.name) << c.line;
             EXPECT_EQ(entry.expected_crc, c.crc) << c.line;
         }
+    }
+}
+
+TEST(ListingLine, IsReadWithinItsBoundsOnly)
+{
+    // The reader gives lines that point into its buffer: the byte before
+    // one, here a space, is no part of it.
+    const std::string_view buffer = " 1234ABCD\n 1234ABCD\r\n";
+    for (std::string_view line : {buffer.substr(1, 9), buffer.substr(11, 10)}) {
+        listing_entry entry;
+        EXPECT_EQ(parse_listing_line(line, entry), line_kind::malformed) << line;
     }
 }
 
