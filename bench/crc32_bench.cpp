@@ -8,12 +8,30 @@
 // Benchmark's own flags override those defaults; --sizes=LIST chooses the
 // sizes, a list separated by commas of byte counts and ranges FIRST-LAST/STEP
 // (--sizes=64-4096/16,8192,1048576 walks every 16 bytes up to 4 KiB).
+//
+// --paired=A/B,C/D times kernels in pairs instead (the names of kernels or
+// libraries): within each round, at each size, A and B are timed back to
+// back on the same bytes in the order A, B, B, A, B, A, A, B, so that
+// whatever drifts during a round weighs on both alike, and the round's ratio is B's time
+// over A's, A's speed as a multiple of B's. It prints the median of
+// --rounds such rounds (21 unless told) for each pair and size, one line
+// each. Clock time varies from one process to the next by several per cent
+// where ratios of a pair do not, so bench/compare runs several processes
+// and takes the median of theirs; a pair of one kernel with itself shows
+// what is left of the noise.
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -285,29 +303,249 @@ std::optional<std::vector<std::int64_t>> parse_sizes(std::string_view list)
     return sizes;
 }
 
+// The clock of paired timing: the processor's cycle counter where Linux
+// lets this process count its cycles, else the time-stamp counter, which
+// ticks at a fixed rate (a virtual machine without performance counters
+// has only that), else the system's steady clock.
+class pair_clock {
+public:
+    pair_clock()
+    {
+        perf_event_attr attributes{};
+        attributes.type = PERF_TYPE_HARDWARE;
+        attributes.size = sizeof attributes;
+        attributes.config = PERF_COUNT_HW_CPU_CYCLES;
+        attributes.exclude_kernel = 1;
+        attributes.exclude_hv = 1;
+        cycles_ = static_cast<int>(syscall(SYS_perf_event_open, &attributes, 0, -1, -1, 0));
+        std::uint64_t count = 0;
+        if (cycles_ >= 0 && read(cycles_, &count, sizeof count) != sizeof count) {
+            close(cycles_);
+            cycles_ = -1;
+        }
+    }
+    pair_clock(const pair_clock&) = delete;
+    pair_clock& operator=(const pair_clock&) = delete;
+    ~pair_clock()
+    {
+        if (cycles_ >= 0) {
+            close(cycles_);
+        }
+    }
+
+    [[nodiscard]] const char* name() const
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        return cycles_ >= 0 ? "cycles" : "time-stamp counter";
+#else
+        return cycles_ >= 0 ? "cycles" : "steady clock, ns";
+#endif
+    }
+
+    // The count once every instruction before has finished, and before any
+    // after it starts.
+    [[nodiscard]] std::uint64_t now() const
+    {
+        if (cycles_ >= 0) {
+            std::uint64_t count = 0;
+            // The constructor's read succeeded; a later one does not fail.
+            (void)!read(cycles_, &count, sizeof count);
+            return count;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        unsigned processor = 0;
+        _mm_lfence();
+        const std::uint64_t ticks = __rdtscp(&processor);
+        _mm_lfence();
+        return ticks;
+#else
+        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+    }
+
+private:
+    int cycles_ = -1;
+};
+
+struct kernel_pair {
+    std::string label;
+    crc32_kernel first;
+    crc32_kernel second;
+};
+
+// The pairs that --paired= lists, by the names of entries that run here,
+// or nothing for a list that names anything else.
+std::optional<std::vector<kernel_pair>> parse_pairs(std::string_view list,
+                                                    const std::vector<crc32_kernel_info>& entries)
+{
+    auto find = [&entries](std::string_view name) -> crc32_kernel {
+        for (const crc32_kernel_info& entry : entries) {
+            if (entry.supported && name == entry.name) {
+                return entry.function;
+            }
+        }
+        return nullptr;
+    };
+    std::vector<kernel_pair> pairs;
+    while (!list.empty()) {
+        std::string_view item = list.substr(0, list.find(','));
+        list.remove_prefix(std::min(item.size() + 1, list.size()));
+        std::size_t slash = item.find('/');
+        if (slash == std::string_view::npos) {
+            return std::nullopt;
+        }
+        kernel_pair pair = {std::string(item), find(item.substr(0, slash)), find(item.substr(slash + 1))};
+        if (pair.first == nullptr || pair.second == nullptr) {
+            return std::nullopt;
+        }
+        pairs.push_back(std::move(pair));
+    }
+    if (pairs.empty()) {
+        return std::nullopt;
+    }
+    return pairs;
+}
+
+// Each timed stretch makes about this many bytes' worth of calls, long
+// beside the clock's own cost at every size, and at least this many calls,
+// so that a long one's start, which waits on its first loads, and what else
+// the machine did meanwhile weigh less.
+constexpr std::size_t BATCH_BYTES = 1 << 18;
+constexpr std::size_t LEAST_CALLS = 8;
+
+std::uint64_t time_calls(const pair_clock& clock, crc32_kernel kernel, const std::vector<unsigned char>& data,
+                         std::uint32_t& reg)
+{
+    const std::size_t calls = std::max(LEAST_CALLS, BATCH_BYTES / data.size());
+    const std::uint64_t start = clock.now();
+    for (std::size_t call = 0; call < calls; ++call) {
+        reg = kernel(reg, data.data(), data.size());
+    }
+    const std::uint64_t end = clock.now();
+    benchmark::DoNotOptimize(reg);
+    return end - start;
+}
+
+// One round of a pair on data: a stretch of each kernel untimed, so that
+// neither meets the data, its code or its branches cold, nor the first timed
+// stretch the only one to follow the set-up; then stretches timed in the
+// order first, second, second, first, and second, first, first, second,
+// whose places have the same sum and the same sum of squares for both, so
+// that a drift within the round, straight or curved (a clock settling after
+// the pair before), weighs on both alike: in the first order alone, a kernel
+// paired with itself came out 0.1 % slower in the middle places at most
+// lengths. The second's time over the first's.
+double round_ratio(const pair_clock& clock, const kernel_pair& pair, const std::vector<unsigned char>& data)
+{
+    std::uint32_t reg = 0xFFFFFFFF;
+    const crc32_kernel kernels[2] = {pair.first, pair.second};
+    std::uint64_t times[2] = {0, 0};
+    for (int which : {0, 1}) {
+        (void)time_calls(clock, kernels[which], data, reg);
+    }
+    for (int which : {0, 1, 1, 0, 1, 0, 0, 1}) {
+        times[which] += time_calls(clock, kernels[which], data, reg);
+    }
+    return static_cast<double>(times[1]) / static_cast<double>(times[0]);
+}
+
+double median(std::vector<double> values)
+{
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Times the pairs at every size, round after round, each round over every
+// size and pair in turn, and prints the median ratio of each pair and
+// size. The first round warms the caches and is not counted.
+int time_pairs(const std::vector<kernel_pair>& pairs, const std::vector<std::int64_t>& sizes, int rounds)
+{
+    std::vector<std::vector<unsigned char>> samples;
+    for (std::int64_t size : sizes) {
+        samples.push_back(sample_data(static_cast<std::size_t>(size)));
+        const std::vector<unsigned char>& data = samples.back();
+        for (const kernel_pair& pair : pairs) {
+            const std::uint32_t expected = crc32_bytewise(0x12345678, data.data(), data.size());
+            if (pair.first(0x12345678, data.data(), data.size()) != expected ||
+                pair.second(0x12345678, data.data(), data.size()) != expected) {
+                std::fprintf(stderr, "%s: wrong CRC-32 at %lld bytes\n", pair.label.c_str(),
+                             static_cast<long long>(size));
+                return 1;
+            }
+        }
+    }
+    const pair_clock clock;
+    std::vector<std::vector<double>> ratios(pairs.size() * sizes.size());
+    for (int round = 0; round <= rounds; ++round) {
+        for (std::size_t size = 0; size < sizes.size(); ++size) {
+            for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
+                const double ratio = round_ratio(clock, pairs[pair], samples[size]);
+                if (round > 0) {
+                    ratios[pair * sizes.size() + size].push_back(ratio);
+                }
+            }
+        }
+    }
+    std::printf("# %s; each pair A/B, size, A's speed over B's: the median of %d rounds\n", clock.name(), rounds);
+    for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
+        for (std::size_t size = 0; size < sizes.size(); ++size) {
+            std::printf("%s %lld %.5f\n", pairs[pair].label.c_str(), static_cast<long long>(sizes[size]),
+                        median(ratios[pair * sizes.size() + size]));
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     constexpr std::string_view SIZES_FLAG = "--sizes=";
+    constexpr std::string_view PAIRED_FLAG = "--paired=";
+    constexpr std::string_view ROUNDS_FLAG = "--rounds=";
     std::vector<std::int64_t> sizes(std::begin(DEFAULT_SIZES), std::end(DEFAULT_SIZES));
+    std::optional<std::string_view> paired;
+    int rounds = 21;
     std::vector<char*> arguments = {argv[0]};
     for (const char* flag : DEFAULT_FLAGS) {
         arguments.push_back(const_cast<char*>(flag)); // NOLINT(cppcoreguidelines-pro-type-const-cast)
     }
     for (char* argument : std::span(argv + 1, argv + argc)) {
-        if (!std::string_view(argument).starts_with(SIZES_FLAG)) {
+        const std::string_view flag(argument);
+        if (flag.starts_with(PAIRED_FLAG)) {
+            paired = flag.substr(PAIRED_FLAG.size());
+        } else if (flag.starts_with(ROUNDS_FLAG)) {
+            rounds = std::atoi(argument + ROUNDS_FLAG.size());
+            if (rounds <= 0) {
+                std::fprintf(stderr, "%s: --rounds takes a positive count\n", argv[0]);
+                return 2;
+            }
+        } else if (flag.starts_with(SIZES_FLAG)) {
+            std::optional<std::vector<std::int64_t>> listed = parse_sizes(flag.substr(SIZES_FLAG.size()));
+            if (!listed) {
+                std::fprintf(stderr, "%s: sizes are byte counts and ranges FIRST-LAST/STEP, separated by commas\n",
+                             argv[0]);
+                return 2;
+            }
+            sizes = std::move(*listed);
+        } else {
             arguments.push_back(argument);
-            continue;
         }
-        std::optional<std::vector<std::int64_t>> listed =
-            parse_sizes(std::string_view(argument).substr(SIZES_FLAG.size()));
-        if (!listed) {
-            std::fprintf(stderr, "%s: sizes are byte counts and ranges FIRST-LAST/STEP, separated by commas\n",
+    }
+    std::vector<crc32_kernel_info> kernels(crc32_kernels().begin(), crc32_kernels().end());
+    if (paired) {
+        std::vector<crc32_kernel_info> entries = kernels;
+        for (const crc32_kernel_info& library : libraries()) {
+            entries.push_back(library);
+        }
+        std::optional<std::vector<kernel_pair>> pairs = parse_pairs(*paired, entries);
+        if (!pairs) {
+            std::fprintf(stderr, "%s: pairs are A/B, separated by commas, of kernels or libraries that run here\n",
                          argv[0]);
             return 2;
         }
-        sizes = std::move(*listed);
+        return time_pairs(*pairs, sizes, rounds);
     }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
@@ -316,7 +554,6 @@ int main(int argc, char** argv)
     }
 
     std::vector<std::string> not_run;
-    std::vector<crc32_kernel_info> kernels(crc32_kernels().begin(), crc32_kernels().end());
     std::vector<std::string> kernel_names = register_all(kernels, sizes, not_run);
     std::vector<std::string> library_names = register_all(libraries(), sizes, not_run);
     ratio_reporter reporter(std::move(sizes), std::move(kernel_names), std::move(library_names), std::move(not_run));

@@ -121,19 +121,24 @@ bool is_c_space(char byte)
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
-// The value of a hexadecimal digit, or -1 for any other byte.
+// The value of each byte as a hexadecimal digit, -1 for any other byte: one
+// load a character, for the checksum of every entry.
+constexpr std::array<signed char, 256> HEX_DIGIT_VALUES = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int digit = 0; digit < 10; ++digit) {
+        values['0' + digit] = static_cast<signed char>(digit);
+    }
+    for (int digit = 0; digit < 6; ++digit) {
+        values['a' + digit] = static_cast<signed char>(10 + digit);
+        values['A' + digit] = static_cast<signed char>(10 + digit);
+    }
+    return values;
+}();
+
 int hex_digit_value(char byte)
 {
-    if (byte >= '0' && byte <= '9') {
-        return byte - '0';
-    }
-    if (byte >= 'a' && byte <= 'f') {
-        return byte - 'a' + 10;
-    }
-    if (byte >= 'A' && byte <= 'F') {
-        return byte - 'A' + 10;
-    }
-    return -1;
+    return HEX_DIGIT_VALUES[static_cast<unsigned char>(byte)];
 }
 
 // As strtoul(text, nullptr, 16) reads at most the first eight characters,

@@ -56,6 +56,11 @@
 //     q in bits 0 to 63 of its 128-bit frame. q times P's 33 bits lands in
 //     S's frame, and S + q * P has nothing left in bits 64 to 95 but S mod P,
 //     the register: q * x^32 adds only to bits 0 to 63.
+//   Both steps are sums, so a lane d bits before the end of the data may
+//     enter S directly: v * x^(d+32) = h * x^(d+96) + l * x^(d+32), in the
+//     96-bit frame h * x^(d+95) + l * x^(d+31) mod P, the multipliers
+//     that carry a lane d + 64 bits (for the last lane, x^95 and x^31, which
+//     is l itself).
 // Each instruction set says where its lanes keep these bits.
 #pragma once
 
@@ -140,6 +145,19 @@ concept halving_operations = folding_operations<ops> && requires(typename ops::v
 };
 
 template <class ops> constexpr std::size_t WIDTH = sizeof(typename ops::vector);
+
+// Halving operations may also supply reduce_whole(lanes, data, size): the
+// register that lanes followed by the size bytes at data leave, for size a
+// multiple of 16 below a vector, each lane and each block carried at once
+// into the frame of the reduction's second step, where halving waits on a
+// multiply for every halving and then on the reduction's first step.
+template <class ops>
+concept reduces_whole_blocks = requires(typename ops::vector lanes, const unsigned char* data, std::size_t size)
+{
+    {
+        ops::reduce_whole(lanes, data, size)
+        } -> std::same_as<std::uint32_t>;
+};
 
 // Whether ops are a kernel's: single lanes, or vectors that halve down to
 // them.
@@ -340,6 +358,11 @@ template <class ops>
 [[gnu::always_inline]] inline std::uint32_t finish_crc32(typename ops::vector lanes, const unsigned char* data,
                                                          std::size_t size)
 {
+    if constexpr (reduces_whole_blocks<ops>) {
+        if (size % 16 == 0) {
+            return ops::reduce_whole(lanes, data, size);
+        }
+    }
     if constexpr (halving_operations<ops>) {
         using half_ops = typename ops::half_ops;
         const lane_array<half_ops, 2> halves = {{ops::template half<0>(lanes), ops::template half<1>(lanes)}};

@@ -60,7 +60,7 @@ std::uint64_t answer_xgetbv()
 constexpr std::uint32_t EVERY_ECX_1 = CPUID_1_ECX_SSE3 | CPUID_1_ECX_PCLMULQDQ | CPUID_1_ECX_SSSE3 |
                                       CPUID_1_ECX_SSE4_1 | CPUID_1_ECX_OSXSAVE | CPUID_1_ECX_AVX;
 constexpr std::uint32_t EVERY_EDX_1 = CPUID_1_EDX_SSE2;
-constexpr std::uint32_t EVERY_EBX_7 = CPUID_7_EBX_AVX2 | CPUID_7_EBX_AVX512F;
+constexpr std::uint32_t EVERY_EBX_7 = CPUID_7_EBX_AVX2 | CPUID_7_EBX_AVX512F | CPUID_7_EBX_AVX512VL;
 constexpr std::uint32_t EVERY_ECX_7 = CPUID_7_ECX_VPCLMULQDQ;
 // With the x87 state (bit 0), which every system saves.
 constexpr std::uint64_t EVERY_XCR0 = 1 | XCR0_SSE | XCR0_AVX | XCR0_OPMASK | XCR0_ZMM_HI256 | XCR0_HI16_ZMM;
@@ -131,6 +131,9 @@ TEST(Crc32Probe, X86KernelsOnlyWhereCpuidAndXcr0AllowThem)
         // The AVX-512 kernel is compiled for AVX-512F, which lets the
         // compiler use AVX2 as well.
         {"VPCLMULQDQ and AVX-512F without AVX2", x86_lacking(0, 0, CPUID_7_EBX_AVX2, 0), UP_TO_VEX_KERNEL},
+        // Its last lanes take the AVX-512 forms of the 128- and 256-bit
+        // operations.
+        {"VPCLMULQDQ and AVX-512F without AVX-512VL", x86_lacking(0, 0, CPUID_7_EBX_AVX512VL, 0), UP_TO_AVX2_KERNEL},
         {"PCLMULQDQ without AVX or XSAVE (Westmere)",
          x86_lacking(CPUID_1_ECX_AVX | CPUID_1_ECX_OSXSAVE, 0, ~0U, ~0U, 0), SSE_KERNEL},
     };

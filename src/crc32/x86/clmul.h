@@ -117,10 +117,15 @@ struct xmm_ops : split_folding<16> {
     static std::uint32_t reduce(vector lane)
     {
         const __m128i shrink = _mm_set_epi64x(0, static_cast<long long>(X_POW_95_MOD_P));
+        return reduce_96(_mm_xor_si128(_mm_clmulepi64_si128(lane, shrink, 0x00), _mm_srli_si128(lane, 8)));
+    }
+
+    // The register that S leaves (s96, the 96-bit frame at the low end),
+    // Barrett's step.
+    static std::uint32_t reduce_96(vector s96)
+    {
         const __m128i barrett =
             _mm_set_epi64x(static_cast<long long>(CRC32_POLYNOMIAL_33), static_cast<long long>(FLOOR_X_POW_96_DIV_P));
-
-        __m128i s96 = _mm_xor_si128(_mm_clmulepi64_si128(lane, shrink, 0x00), _mm_srli_si128(lane, 8));
         __m128i q = _mm_clmulepi64_si128(s96, barrett, 0x00);
         __m128i q_times_p = _mm_clmulepi64_si128(q, barrett, 0x10);
         return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(s96, q_times_p), 2));

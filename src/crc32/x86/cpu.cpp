@@ -47,6 +47,7 @@ crc32_features x86_features_from(const x86_report& report)
         {ymm_saved && has_all(leaf_7.ebx, CPUID_7_EBX_AVX2), X86_FEATURE_AVX2},
         {ymm_saved && has_all(leaf_7.ecx, CPUID_7_ECX_VPCLMULQDQ), X86_FEATURE_VPCLMULQDQ},
         {zmm_saved && has_all(leaf_7.ebx, CPUID_7_EBX_AVX512F), X86_FEATURE_AVX512F},
+        {zmm_saved && has_all(leaf_7.ebx, CPUID_7_EBX_AVX512VL), X86_FEATURE_AVX512VL},
     };
     crc32_features offered = 0;
     for (const auto& feature : features) {

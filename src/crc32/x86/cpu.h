@@ -21,6 +21,7 @@ inline constexpr std::uint32_t CPUID_1_EDX_SSE2 = 1U << 26;
 // CPUID leaf 7, subleaf 0:
 inline constexpr std::uint32_t CPUID_7_EBX_AVX2 = 1U << 5;
 inline constexpr std::uint32_t CPUID_7_EBX_AVX512F = 1U << 16;
+inline constexpr std::uint32_t CPUID_7_EBX_AVX512VL = 1U << 31;
 inline constexpr std::uint32_t CPUID_7_ECX_VPCLMULQDQ = 1U << 10;
 // XCR0, the register sets that the system saves:
 inline constexpr std::uint64_t XCR0_SSE = 1U << 1;
@@ -69,5 +70,6 @@ inline constexpr crc32_features X86_FEATURE_AVX = 1U << 5;
 inline constexpr crc32_features X86_FEATURE_AVX2 = 1U << 6;
 inline constexpr crc32_features X86_FEATURE_VPCLMULQDQ = 1U << 7;
 inline constexpr crc32_features X86_FEATURE_AVX512F = 1U << 8;
+inline constexpr crc32_features X86_FEATURE_AVX512VL = 1U << 9;
 
 crc32_features x86_features_from(const x86_report& report);

@@ -12,7 +12,7 @@ static_assert(CPUID_1_ECX_SSE3 == bit_SSE3 && CPUID_1_ECX_PCLMULQDQ == bit_PCLMU
               CPUID_1_ECX_SSE4_1 == bit_SSE4_1 && CPUID_1_ECX_OSXSAVE == bit_OSXSAVE && CPUID_1_ECX_AVX == bit_AVX &&
               CPUID_1_EDX_SSE2 == bit_SSE2);
 static_assert(CPUID_7_EBX_AVX2 == bit_AVX2 && CPUID_7_EBX_AVX512F == bit_AVX512F &&
-              CPUID_7_ECX_VPCLMULQDQ == bit_VPCLMULQDQ);
+              CPUID_7_EBX_AVX512VL == bit_AVX512VL && CPUID_7_ECX_VPCLMULQDQ == bit_VPCLMULQDQ);
 
 std::optional<cpuid_leaf> execute_cpuid(unsigned leaf)
 {
