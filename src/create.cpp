@@ -46,12 +46,14 @@ void print_listing_comments(line_storage& storage, std::span<const char* const> 
     print_output(";\n");
     local_time_cache converted;
     for (const char* name : names) {
+        // Measured once for both of its uses: this pass runs for every file.
+        std::string_view listed = name;
         struct stat status {};
         std::tm modified{};
         // A name that a listing cannot hold gets no line at all; the entry
         // pass says why. A file whose time the calendar cannot count is left
         // out like one whose status cannot be read: the block only describes.
-        if (unlistable_reason(name) != unlistable::none || ::stat(name, &status) != 0 ||
+        if (unlistable_reason(listed) != unlistable::none || ::stat(name, &status) != 0 ||
             cached_local_time(converted, status.st_mtime, modified) != 0) {
             continue;
         }
@@ -59,14 +61,14 @@ void print_listing_comments(line_storage& storage, std::span<const char* const> 
         // Sizes of 2 GiB and more are written in full; the field widens for
         // sizes of more than 13 digits.
         append_comment_line(storage.line, static_cast<std::intmax_t>(status.st_size), modified,
-                            name_as_shown(stdout, name, storage.shown));
+                            name_as_shown(stdout, listed, storage.shown));
         write_output(storage.line);
     }
 }
 
 } // namespace
 
-void print_entry_line(line_storage& storage, const char* name, std::uint32_t crc)
+void print_entry_line(line_storage& storage, std::string_view name, std::uint32_t crc)
 {
     storage.line.clear();
     append_entry_line(storage.line, name_as_shown(stdout, name, storage.shown), crc);
@@ -85,7 +87,8 @@ int create_listing(std::span<const char* const> names)
     print_listing_comments(storage, names);
     int result = 0;
     for (const char* name : names) {
-        if (unlistable reason = unlistable_reason(name); reason != unlistable::none) {
+        std::string_view listed = name;
+        if (unlistable reason = unlistable_reason(listed); reason != unlistable::none) {
             print_error_text(name, unlistable_text(reason));
             result = 1;
             continue;
@@ -96,7 +99,7 @@ int create_listing(std::span<const char* const> names)
             result = 1;
             continue;
         }
-        print_entry_line(storage, name, crc);
+        print_entry_line(storage, listed, crc);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Writes the listing for names (at least one, in command-line order) to
 // standard output and reports each file that cannot be checksummed. Returns
@@ -19,4 +20,4 @@ struct line_storage {
 
 // The entry line for name and crc on standard output, the name shown as a
 // terminal may be shown it.
-void print_entry_line(line_storage& storage, const char* name, std::uint32_t crc);
+void print_entry_line(line_storage& storage, std::string_view name, std::uint32_t crc);

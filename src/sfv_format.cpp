@@ -335,15 +335,13 @@ listing_line take_line(listing_reader& reader, line_read read, std::size_t lengt
     }
 }
 
-// Appends a line of head_length bytes of head and then tail, put together
-// in place: a line is written for every file, and each append to a string
-// checks its capacity.
+// Appends a line of head_length bytes of head and then tail: two copies
+// after one check of the capacity each, where resizing first would fill
+// the bytes that the copies overwrite.
 void append_line(std::string& line, const char* head, std::size_t head_length, std::string_view tail)
 {
-    std::size_t start = line.size();
-    line.resize(start + head_length + tail.size());
-    char* out = std::copy_n(head, head_length, line.data() + start);
-    std::copy(tail.begin(), tail.end(), out);
+    line.append(head, head_length);
+    line.append(tail);
 }
 
 } // namespace
