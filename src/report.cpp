@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,9 @@ constexpr std::size_t NAME_COLUMNS = 49;
 // standard error, which is unbuffered, gets it in one write; kept from one
 // file to the next so that its memory serves them all.
 std::string entry_start;
+// The terminal-safe form of a listed name, where standard error is a
+// terminal; kept for the same reason.
+std::string shown_name_storage;
 
 // Standard error is unbuffered, so each text goes out in one write of its
 // own, in order with everything else written there. A failed write has
@@ -71,13 +75,10 @@ void report_entry_start(const report_policy& policy, std::string_view listed_nam
     if (policy.entries != entry_reports::lines) {
         return;
     }
-    entry_start.clear();
-    append_shown_name(entry_start, stderr, listed_name);
     // As "%-49s " pads: a longer name is written whole.
-    if (entry_start.size() < NAME_COLUMNS) {
-        entry_start.append(NAME_COLUMNS - entry_start.size(), ' ');
-    }
-    entry_start += ' ';
+    std::string_view shown = name_as_shown(stderr, listed_name, shown_name_storage);
+    entry_start.assign(std::max(shown.size(), NAME_COLUMNS) + 1, ' ');
+    std::copy(shown.begin(), shown.end(), entry_start.begin());
     write_error_stream(entry_start);
 }
 

@@ -60,22 +60,10 @@ char* put_decimal(char* out, std::intmax_t value, std::size_t width, char fill)
 }
 
 // A field of the time or date, at least two digits, beyond two digits or
-// below zero, and the character after it.
+// below zero, and the character after it: printf's corner cases.
 [[gnu::noinline]] char* put_wide_field(char* out, std::intmax_t value, char after)
 {
-    // The years 100 to 9999 without the general way's copying; others are
-    // printf's corner cases.
-    if (value >= 100 && value < 10000) {
-        auto digits = static_cast<unsigned>(value);
-        if (digits >= 1000) {
-            *out++ = static_cast<char>('0' + digits / 1000);
-        }
-        *out++ = static_cast<char>('0' + digits / 100 % 10);
-        *out++ = static_cast<char>('0' + digits / 10 % 10);
-        *out++ = static_cast<char>('0' + digits % 10);
-    } else {
-        out = put_decimal(out, value, 2, '0');
-    }
+    out = put_decimal(out, value, 2, '0');
     *out++ = after;
     return out;
 }
@@ -92,6 +80,22 @@ char* put_field(char* out, std::intmax_t value, char after)
         return out + 3;
     }
     return put_wide_field(out, value, after);
+}
+
+// The year and the character after it, as put_field writes it; a year of
+// four digits, as every file of this era has, without a call.
+char* put_year(char* out, std::intmax_t year, char after)
+{
+    if (year >= 1000 && year < 10000) {
+        auto digits = static_cast<unsigned>(year);
+        out[0] = static_cast<char>('0' + digits / 1000);
+        out[1] = static_cast<char>('0' + digits / 100 % 10);
+        out[2] = static_cast<char>('0' + digits / 10 % 10);
+        out[3] = static_cast<char>('0' + digits % 10);
+        out[4] = after;
+        return out + 5;
+    }
+    return put_field(out, year, after);
 }
 
 // The size field of a comment line, as "%13jd" writes it.
@@ -141,6 +145,22 @@ int hex_digit_value(char byte)
     return HEX_DIGIT_VALUES[static_cast<unsigned char>(byte)];
 }
 
+// Adds to value the hexadecimal digits at the start of text, the first
+// digit highest, up to the first byte that is none. Returns how many it
+// read.
+std::size_t add_hex_digits(std::string_view text, std::uint32_t& value)
+{
+    std::size_t at = 0;
+    for (; at < text.size(); ++at) {
+        int digit = hex_digit_value(text[at]);
+        if (digit < 0) {
+            break;
+        }
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return at;
+}
+
 // As strtoul(text, nullptr, 16) reads at most the first eight characters,
 // kept to the low 32 bits, written out since it runs once for every entry:
 // eight characters hold no value that overflows, and a negated one wraps
@@ -161,14 +181,30 @@ std::uint32_t parse_checksum_text(std::string_view text)
         at += 2;
     }
     std::uint32_t value = 0;
-    for (; at < text.size(); ++at) {
-        int digit = hex_digit_value(text[at]);
-        if (digit < 0) {
-            break;
-        }
-        value = value * 16 + static_cast<std::uint32_t>(digit);
-    }
+    add_hex_digits(text.substr(at), value);
     return negative ? 0 - value : value;
+}
+
+// Splits an entry line as tallix writes it (after its name, a space, eight
+// hexadecimal digits and the line ending, a carriage return and a line
+// feed, a line feed, or none) without the general way's search and checks:
+// no space can follow the one before the digits, which are read whole.
+// False for any other line.
+[[nodiscard]] bool split_written_entry(std::string_view line, listing_entry& entry)
+{
+    std::size_t ending = line.ends_with("\r\n") ? 2 : line.ends_with('\n') ? 1 : 0;
+    if (line.size() < ending + ENTRY_LINE_OVERHEAD) {
+        return false;
+    }
+    std::size_t space = line.size() - ending - ENTRY_LINE_OVERHEAD;
+    std::uint32_t value = 0;
+    if (line[space] != ' ' ||
+        add_hex_digits(line.substr(space + 1, CHECKSUM_TEXT_LENGTH), value) != CHECKSUM_TEXT_LENGTH) {
+        return false;
+    }
+    entry.name = line.substr(0, space);
+    entry.expected_crc = value;
+    return true;
 }
 
 // The most of a line that the reader ever holds: a line at the cap, a
@@ -333,9 +369,15 @@ error_number read_listing_line(listing_reader& reader, listing_line& line)
 
 line_kind parse_listing_line(std::string_view line, listing_entry& entry)
 {
-    line = line.substr(0, line.find('\0'));
+    // Looked at before the line is cut at its first NUL, which leaves its
+    // first byte as it is unless that byte is the NUL: a listing's comment
+    // lines, one for every file that tallix lists, are never searched.
     if (!line.empty() && (line.front() == ';' || line.front() == '\n' || line.front() == '\r')) {
         return line_kind::skipped;
+    }
+    line = line.substr(0, line.find('\0'));
+    if (split_written_entry(line, entry)) {
+        return line_kind::entry;
     }
     std::size_t last_space = line.rfind(' ');
     if (last_space == std::string_view::npos) {
@@ -378,7 +420,7 @@ void append_comment_line(std::string& line, std::intmax_t size, const std::tm& m
     out = put_field(out, modified.tm_hour, ':');
     out = put_field(out, modified.tm_min, '.');
     out = put_field(out, modified.tm_sec, ' ');
-    out = put_field(out, calendar_year(modified), '-');
+    out = put_year(out, calendar_year(modified), '-');
     out = put_field(out, std::intmax_t{modified.tm_mon} + 1, '-');
     out = put_field(out, modified.tm_mday, ' ');
     append_line(line, prefix.data(), static_cast<std::size_t>(out - prefix.data()), name);

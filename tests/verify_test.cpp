@@ -588,11 +588,12 @@ TEST_F(Verify, ListingsOfAnySizeRunInBoundedMemory)
     // One small allocation kept per entry would add tens of MiB, and an
     // unbounded line buffer gigabytes. The margins leave room for the
     // longest line, held in the line buffer, the name and the text of its
-    // report. Under AddressSanitizer they are twice as wide: its quarantine
-    // keeps freed memory resident, some 4 MiB over a million entries, and a
-    // process of its own starts 3-4 MiB larger or smaller from run to run,
-    // which the smallest run, the base of every margin, shows as much as
-    // the others.
+    // report. Under AddressSanitizer they are twice as wide: the fake frames
+    // that it gives each call to catch uses of a returned frame (the read
+    // block's among them) go round a region of their own, which a million
+    // entries touch some 4 MiB further into, and a process of its own starts
+    // 3-4 MiB larger or smaller from run to run, which the smallest run, the
+    // base of every margin, shows as much as the others.
 #ifdef __SANITIZE_ADDRESS__
     constexpr long MARGIN_FACTOR = 2;
 #else
