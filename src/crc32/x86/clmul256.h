@@ -37,6 +37,32 @@ struct ymm_ops : split_folding<32> {
     {
         return index == 0 ? _mm256_castsi256_si128(lanes) : _mm256_extracti128_si256(lanes, 1);
     }
+
+    // The register that the two lanes and the 16-byte block at data, where
+    // size is 16 rather than 0, leave (fold.h): both lanes multiplied at
+    // once, each by its own distance into the reduction's 96-bit frame, and
+    // the block carried there meanwhile; then Barrett's step. Halving and
+    // the reduction's first step would wait on two multiplies in turn.
+    static std::uint32_t reduce_whole(vector lanes, const unsigned char* data, std::size_t size)
+    {
+        const bool block = size != 0;
+        const products halves = multiply(lanes, block ? by_lane(FOLD_BY_BITS<320>, FOLD_BY_BITS<192>)
+                                                      : by_lane(FOLD_BY_BITS<192>, FOLD_BY_BITS<64>));
+        const vector carried = _mm256_xor_si256(halves.first, halves.second);
+        __m128i s96 = _mm_xor_si128(half<0>(carried), half<1>(carried));
+        if (block) {
+            s96 = xmm_ops::fold(xmm_ops::load(data), xmm_ops::broadcast(FOLD_BY_BITS<64>), s96);
+        }
+        return xmm_ops::reduce_96(s96);
+    }
+
+private:
+    // Multipliers of its own for each lane.
+    static vector by_lane(fold_multipliers first, fold_multipliers second)
+    {
+        return _mm256_set_epi64x(static_cast<long long>(second.second_half), static_cast<long long>(second.first_half),
+                                 static_cast<long long>(first.second_half), static_cast<long long>(first.first_half));
+    }
 };
 
 } // namespace
