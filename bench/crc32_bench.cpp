@@ -12,13 +12,13 @@
 // --paired=A/B,C/D times kernels in pairs instead (the names of kernels or
 // libraries): within each round, at each size, A and B are timed back to
 // back on the same bytes in the order A, B, B, A, B, A, A, B, so that
-// whatever drifts during a round weighs on both alike, and the round's ratio is B's time
-// over A's, A's speed as a multiple of B's. It prints the median of
-// --rounds such rounds (21 unless told) for each pair and size, one line
-// each. Clock time varies from one process to the next by several per cent
-// where ratios of a pair do not, so bench/compare runs several processes
-// and takes the median of theirs; a pair of one kernel with itself shows
-// what is left of the noise.
+// whatever drifts during a round weighs on both alike, and the round's
+// ratio is B's time over A's, A's speed as a multiple of B's. It prints the
+// median of --rounds such rounds (21 unless told) for each pair and size,
+// one line each. Clock time varies from one process to the next by several
+// per cent where ratios of a pair do not, so bench/compare runs several
+// processes and takes the median of theirs; a pair of one kernel with
+// itself shows what is left of the noise.
 #include <linux/perf_event.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -433,8 +433,8 @@ std::uint64_t time_calls(const pair_clock& clock, crc32_kernel kernel, const std
 // whose places have the same sum and the same sum of squares for both, so
 // that a drift within the round, straight or curved (a clock settling after
 // the pair before), weighs on both alike: in the first order alone, a kernel
-// paired with itself came out 0.1 % slower in the middle places at most
-// lengths. The second's time over the first's.
+// paired with itself came out slower in the middle places at most lengths
+// (bench/README.md). The second's time over the first's.
 double round_ratio(const pair_clock& clock, const kernel_pair& pair, const std::vector<unsigned char>& data)
 {
     std::uint32_t reg = 0xFFFFFFFF;

@@ -125,8 +125,9 @@ int read_options(int argc, char* argv[], run_options& options)
 
 // How far the stack reaches below main at most: a file is read in a 16 KiB
 // block on the stack, and glibc's printf to an unbuffered stream (standard
-// error) sets an 8 KiB buffer aside there. The deepest runs measured reached
-// 17.5 KiB below main when optimised and 25.7 KiB unoptimised.
+// error) sets an 8 KiB buffer aside there. The deepest runs measured (by
+// painting the stack below main) reached 17.5 KiB below main when optimised
+// and 25.7 KiB unoptimised.
 constexpr std::size_t STACK_DEPTH = std::size_t{64} * 1024;
 
 // Whether the page that holds address is mapped: mincore fails for one that

@@ -32,11 +32,11 @@ struct directory_closer {
 // directory: the last whole reading of it, once it has settled, for as long
 // as the directory's stamp shows it unchanged. The directory stays open
 // beside the reading, and each lookup asks its stamp through that
-// descriptor, which costs half of asking it of the current directory. The
-// descriptor names the directory that was current when it was read, so the
-// current directory must not change while a kept_reading lives: make one
-// after entering the directory whose names are looked up, and end it before
-// leaving that directory.
+// descriptor, which costs less than asking it of the current directory by
+// its path (bench/README.md). The descriptor names the directory that was
+// current when it was read, so the current directory must not change while
+// a kept_reading lives: make one after entering the directory whose names
+// are looked up, and end it before leaving that directory.
 struct kept_reading {
     // Open while a reading is kept, and only then.
     std::unique_ptr<DIR, directory_closer> directory;

@@ -1,6 +1,7 @@
-// How lines of a listing are read: which are comments, and how an entry
-// splits into a file name and an expected checksum; how an entry line is
-// written, and which names it can hold.
+// The form of a listing, read and written: how it is read, in blocks with
+// read(2), a line at a time; which lines are comments, and how an entry
+// splits into a file name and an expected checksum; how entry and comment
+// lines are written, and which names an entry line can hold.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // Makes the reads of one descriptor stop where a test says: at offsets of
 // its choice, so that a reader sees its bytes in pieces cut there, and at
-// an offset where the next read fails; and directories read as data. The unit tests are linked with
-// --wrap=read, which sends every call of read through here, the library's
-// included; the reads of other descriptors go on as usual.
+// an offset where the next read fails; and directories read as data. The
+// unit tests are linked with --wrap=read, which sends every call of read
+// through here, the library's included; the reads of other descriptors go
+// on as usual.
 #pragma once
 
 #include <cstddef>

@@ -8,8 +8,9 @@
 // The low seven bits of the input's first byte choose argc, and its top bit
 // whether POSIXLY_CORRECT asks glibc for the strict POSIX behaviour; the
 // rest, split at NUL bytes, gives the arguments, each in an allocation of
-// its own so that a read past its end is caught. argv holds every argument, and argc may stop short of
-// them, so that a reader looking past argc gives itself away.
+// its own so that a read past its end is caught. argv holds every
+// argument, and argc may stop short of them, so that a reader looking past
+// argc gives itself away.
 #include <unistd.h>
 
 #include <algorithm>
