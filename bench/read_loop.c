@@ -5,6 +5,9 @@
  *   quiet level 0 writes on standard error: the name padded to 49 columns
  *   and a space before the file is opened, "OK" and a line feed after it is
  *   read, each in one write, as an unbuffered stream sends them;
+ * - with --report-stdio first, the same lines through stderr, which is
+ *   unbuffered, as tallix must send them: what stdio's path adds to the
+ *   two write calls a file;
  * - with --listing first, it makes the system calls and writes the lines
  *   that creating a listing does: a status read and a comment line for each
  *   file, then an entry line for each file that was read, each line as long
@@ -24,8 +27,15 @@ enum { NAME_COLUMNS = 49 };
 static const char COMMENT_START[] = ";         1889  00:52.58 2026-12-21 ";
 static const char ENTRY_END[] = " 00000000\n";
 
+/* Whether --report writes through stdio (--report-stdio). */
+static int report_through_stdio = 0;
+
 static void write_all(const char* text, size_t length)
 {
+    if (report_through_stdio) {
+        fwrite(text, 1, length, stderr);
+        return;
+    }
     while (length > 0) {
         ssize_t written = write(STDERR_FILENO, text, length);
         if (written < 0 && errno == EINTR) {
@@ -65,7 +75,8 @@ int main(int argc, char* argv[])
     unsigned char block[16384];
     int status = 0;
     int first = 1;
-    int report = argc > 1 && strcmp(argv[1], "--report") == 0;
+    report_through_stdio = argc > 1 && strcmp(argv[1], "--report-stdio") == 0;
+    int report = argc > 1 && (strcmp(argv[1], "--report") == 0 || report_through_stdio);
     int listing = argc > 1 && strcmp(argv[1], "--listing") == 0;
     if (report || listing) {
         ++first;
