@@ -1,6 +1,7 @@
-/* The floors for bench/compare: opens each file named, reads it to its end
- * in blocks of 16384 bytes, as tallix does, and closes it, checksumming
- * nothing. Formatting nothing, it can also write what tallix writes:
+/* The floors for bench/compare and bench/short_runs: opens each file named,
+ * reads it to its end in blocks of 16384 bytes, as tallix does, and closes
+ * it, checksumming nothing. Formatting nothing, it can also write what
+ * tallix writes:
  * - with --report first, each file gets the line that tallix verifying it at
  *   quiet level 0 writes on standard error: the name padded to 49 columns
  *   and a space before the file is opened, "OK" and a line feed after it is
