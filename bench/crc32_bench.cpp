@@ -465,8 +465,8 @@ int time_pairs(const std::vector<kernel_pair>& pairs, const std::vector<std::int
     for (std::int64_t size : sizes) {
         samples.push_back(sample_data(static_cast<std::size_t>(size)));
         const std::vector<unsigned char>& data = samples.back();
+        const std::uint32_t expected = crc32_bytewise(0x12345678, data.data(), data.size());
         for (const kernel_pair& pair : pairs) {
-            const std::uint32_t expected = crc32_bytewise(0x12345678, data.data(), data.size());
             if (pair.first(0x12345678, data.data(), data.size()) != expected ||
                 pair.second(0x12345678, data.data(), data.size()) != expected) {
                 std::fprintf(stderr, "%s: wrong CRC-32 at %lld bytes\n", pair.label.c_str(),
