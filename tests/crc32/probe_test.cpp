@@ -163,11 +163,7 @@ TEST(Crc32Probe, X86RecordOffersWideInstructionsOnlyWithTheirRegistersSaved)
         crc32_features offered;
     };
     const xcr0_case cases[] = {
-        {EVERY_XCR0, WIDE | AVX512},
-        {0x7, WIDE},
-        {0x67, WIDE},
-        {0xE3, 0},
-        {0x3, 0},
+        {EVERY_XCR0, WIDE | AVX512}, {0x7, WIDE}, {0x67, WIDE}, {0xE3, 0}, {0x3, 0},
     };
     for (const xcr0_case& c : cases) {
         const x86_processor processor = x86_lacking(0, 0, 0, 0, c.xcr0);
