@@ -273,14 +273,21 @@ std::vector<std::string> register_all(const std::vector<crc32_kernel_info>& entr
     return names;
 }
 
+// The first item of a list separated by commas, taken off the list.
+std::string_view take_item(std::string_view& list)
+{
+    const std::size_t comma = std::min(list.find(','), list.size());
+    const std::string_view item = list.substr(0, comma);
+    list.remove_prefix(std::min(comma + 1, list.size()));
+    return item;
+}
+
 // The sizes that --sizes= lists, or nothing for a list that does not parse.
 std::optional<std::vector<std::int64_t>> parse_sizes(std::string_view list)
 {
     std::vector<std::int64_t> sizes;
     while (!list.empty()) {
-        std::size_t comma = std::min(list.find(','), list.size());
-        const std::string item(list.substr(0, comma));
-        list.remove_prefix(std::min(comma + 1, list.size()));
+        const std::string item(take_item(list));
         long long first = 0;
         long long last = 0;
         long long step = 0;
@@ -388,8 +395,7 @@ std::optional<std::vector<kernel_pair>> parse_pairs(std::string_view list,
     };
     std::vector<kernel_pair> pairs;
     while (!list.empty()) {
-        std::string_view item = list.substr(0, list.find(','));
-        list.remove_prefix(std::min(item.size() + 1, list.size()));
+        std::string_view item = take_item(list);
         std::size_t slash = item.find('/');
         if (slash == std::string_view::npos) {
             return std::nullopt;
