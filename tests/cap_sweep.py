@@ -5,7 +5,8 @@ for creation, verification and -i verification with few and with many
 operands (or listing lines), and environments of several sizes. Every run
 must end with status 0 and the whole output, with status 1 and an error line
 that memory ran out, or with the dynamic loader's status 127, before tallix
-runs; never by a signal. Slow (minutes on ten cores), so run by hand:
+runs; never by a signal. Slow (half a minute on eleven cores, minutes on a
+few), so run by hand:
 
     python3 tests/cap_sweep.py build/release/tallix --jobs 10
 
