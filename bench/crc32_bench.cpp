@@ -135,6 +135,27 @@ std::vector<unsigned char> sample_data(std::size_t size)
     return data;
 }
 
+// Clears the upper halves of the vector registers where the processor has
+// them. A library's 512-bit code (ISA-L's) may return with them dirty, and
+// until AVX code clears them, legacy-encoded SSE code such as the pclmulqdq
+// kernel runs at about half its speed: whatever is timed after it would be
+// timed slow. Called before each timed loop, never inside one.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void clear_upper_vector_state_with_avx()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+void clear_upper_vector_state()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx")) {
+        clear_upper_vector_state_with_avx();
+    }
+#endif
+}
+
 void run_kernel(benchmark::State& state, crc32_kernel kernel)
 {
     std::vector<unsigned char> data = sample_data(static_cast<std::size_t>(state.range(0)));
@@ -146,6 +167,7 @@ void run_kernel(benchmark::State& state, crc32_kernel kernel)
     // Each call starts from the last one's register, as file_crc32 chains
     // its blocks.
     std::uint32_t reg = 0xFFFFFFFF;
+    clear_upper_vector_state();
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
         reg = kernel(reg, data.data(), data.size());
         benchmark::DoNotOptimize(reg);
@@ -273,14 +295,21 @@ std::vector<std::string> register_all(const std::vector<crc32_kernel_info>& entr
     return names;
 }
 
+// The first item of a list separated by commas, taken off the list.
+std::string_view take_item(std::string_view& list)
+{
+    const std::size_t comma = std::min(list.find(','), list.size());
+    const std::string_view item = list.substr(0, comma);
+    list.remove_prefix(std::min(comma + 1, list.size()));
+    return item;
+}
+
 // The sizes that --sizes= lists, or nothing for a list that does not parse.
 std::optional<std::vector<std::int64_t>> parse_sizes(std::string_view list)
 {
     std::vector<std::int64_t> sizes;
     while (!list.empty()) {
-        std::size_t comma = std::min(list.find(','), list.size());
-        const std::string item(list.substr(0, comma));
-        list.remove_prefix(std::min(comma + 1, list.size()));
+        const std::string item(take_item(list));
         long long first = 0;
         long long last = 0;
         long long step = 0;
@@ -388,8 +417,7 @@ std::optional<std::vector<kernel_pair>> parse_pairs(std::string_view list,
     };
     std::vector<kernel_pair> pairs;
     while (!list.empty()) {
-        std::string_view item = list.substr(0, list.find(','));
-        list.remove_prefix(std::min(item.size() + 1, list.size()));
+        std::string_view item = take_item(list);
         std::size_t slash = item.find('/');
         if (slash == std::string_view::npos) {
             return std::nullopt;
@@ -417,6 +445,7 @@ std::uint64_t time_calls(const pair_clock& clock, crc32_kernel kernel, const std
                          std::uint32_t& reg)
 {
     const std::size_t calls = std::max(LEAST_CALLS, BATCH_BYTES / data.size());
+    clear_upper_vector_state();
     const std::uint64_t start = clock.now();
     for (std::size_t call = 0; call < calls; ++call) {
         reg = kernel(reg, data.data(), data.size());
@@ -465,8 +494,8 @@ int time_pairs(const std::vector<kernel_pair>& pairs, const std::vector<std::int
     for (std::int64_t size : sizes) {
         samples.push_back(sample_data(static_cast<std::size_t>(size)));
         const std::vector<unsigned char>& data = samples.back();
+        const std::uint32_t expected = crc32_bytewise(0x12345678, data.data(), data.size());
         for (const kernel_pair& pair : pairs) {
-            const std::uint32_t expected = crc32_bytewise(0x12345678, data.data(), data.size());
             if (pair.first(0x12345678, data.data(), data.size()) != expected ||
                 pair.second(0x12345678, data.data(), data.size()) != expected) {
                 std::fprintf(stderr, "%s: wrong CRC-32 at %lld bytes\n", pair.label.c_str(),

@@ -150,6 +150,31 @@ TEST(Crc32Probe, X86KernelsOnlyWhereCpuidAndXcr0AllowThem)
     }
 }
 
+// The record itself, whichever rows read it: an instruction on the wider
+// registers is offered only where the system saves those registers, the
+// AVX-512 ones (AVX-512VL's 128- and 256-bit forms too, which reach ZMM16-31
+// and the mask registers) only with the whole AVX-512 state.
+TEST(Crc32Probe, X86RecordOffersWideInstructionsOnlyWithTheirRegistersSaved)
+{
+    constexpr crc32_features WIDE = X86_FEATURE_AVX | X86_FEATURE_AVX2 | X86_FEATURE_VPCLMULQDQ;
+    constexpr crc32_features AVX512 = X86_FEATURE_AVX512F | X86_FEATURE_AVX512VL;
+    struct xcr0_case {
+        std::uint64_t xcr0;
+        crc32_features offered;
+    };
+    const xcr0_case cases[] = {
+        {EVERY_XCR0, WIDE | AVX512}, {0x7, WIDE}, {0x67, WIDE}, {0xE3, 0}, {0x3, 0},
+    };
+    for (const xcr0_case& c : cases) {
+        const x86_processor processor = x86_lacking(0, 0, 0, 0, c.xcr0);
+        x86_report report;
+        report.leaf_1 = processor.leaf_1;
+        report.leaf_7 = processor.leaf_7;
+        report.xcr0 = c.xcr0;
+        EXPECT_EQ(x86_features_from(report) & (WIDE | AVX512), c.offered) << "XCR0 " << c.xcr0;
+    }
+}
+
 TEST(Crc32Probe, Arm64KernelsOnlyWhereHwcapAllowsThem)
 {
     struct arm64_case {
