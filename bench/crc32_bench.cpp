@@ -135,6 +135,27 @@ std::vector<unsigned char> sample_data(std::size_t size)
     return data;
 }
 
+// Clears the upper halves of the vector registers where the processor has
+// them. A library's 512-bit code (ISA-L's) may return with them dirty, and
+// until AVX code clears them, legacy-encoded SSE code such as the pclmulqdq
+// kernel runs at about half its speed: whatever is timed after it would be
+// timed slow. Called before each timed loop, never inside one.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void clear_upper_vector_state_with_avx()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+void clear_upper_vector_state()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx")) {
+        clear_upper_vector_state_with_avx();
+    }
+#endif
+}
+
 void run_kernel(benchmark::State& state, crc32_kernel kernel)
 {
     std::vector<unsigned char> data = sample_data(static_cast<std::size_t>(state.range(0)));
@@ -146,6 +167,7 @@ void run_kernel(benchmark::State& state, crc32_kernel kernel)
     // Each call starts from the last one's register, as file_crc32 chains
     // its blocks.
     std::uint32_t reg = 0xFFFFFFFF;
+    clear_upper_vector_state();
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
         reg = kernel(reg, data.data(), data.size());
         benchmark::DoNotOptimize(reg);
@@ -423,6 +445,7 @@ std::uint64_t time_calls(const pair_clock& clock, crc32_kernel kernel, const std
                          std::uint32_t& reg)
 {
     const std::size_t calls = std::max(LEAST_CALLS, BATCH_BYTES / data.size());
+    clear_upper_vector_state();
     const std::uint64_t start = clock.now();
     for (std::size_t call = 0; call < calls; ++call) {
         reg = kernel(reg, data.data(), data.size());

@@ -41,9 +41,7 @@ void print_verify_banner(std::string_view sfv_path)
     // is shown, since a cut through a character can leave bytes that a
     // terminal takes for a control.
     std::string_view cut = sfv_path.substr(0, SHOWN_PATH_LENGTH);
-    std::string line = "--( Verifying: ";
-    append_shown_name(line, stderr, cut);
-    line += " )";
+    std::string line = "--( Verifying: " + shown_name(stderr, cut) + " )";
     line.append(RULE_WIDTH - line.size(), '-');
     line += '\n';
     write_error_stream(line);

@@ -119,19 +119,7 @@ std::string terminal_safe(std::string_view name)
 
 std::string shown_name(std::FILE* stream, std::string_view name)
 {
-    std::string shown;
-    append_shown_name(shown, stream, name);
-    return shown;
-}
-
-void append_shown_name(std::string& text, std::FILE* stream, std::string_view name)
-{
-    std::size_t start = text.size();
-    text.append(name);
-    if (is_terminal(stream)) {
-        std::string_view appended(text.data() + start, name.size());
-        replace_terminal_controls(appended, text.data() + start);
-    }
+    return is_terminal(stream) ? terminal_safe(name) : std::string(name);
 }
 
 std::string_view name_as_shown(std::FILE* stream, std::string_view name, std::string& storage)

@@ -20,10 +20,7 @@
 // unchanged, so that files and pipes get the exact bytes.
 [[nodiscard]] std::string shown_name(std::FILE* stream, std::string_view name);
 
-// Appends to text what shown_name gives, without a string of its own, for
-// the lines written once for every file.
-void append_shown_name(std::string& text, std::FILE* stream, std::string_view name);
-
 // What shown_name gives, without a copy where stream is no terminal: name
-// itself then, otherwise its terminal-safe form, written into storage.
+// itself then, otherwise its terminal-safe form, written into storage,
+// whose capacity serves the lines written once for every file.
 [[nodiscard]] std::string_view name_as_shown(std::FILE* stream, std::string_view name, std::string& storage);

@@ -3,6 +3,7 @@
 // need.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/vfs.h>
 
 #include <cstdint>
@@ -29,3 +30,13 @@ inline bool readings_kept_here(std::string& why_not)
               ") whose readings tallix never keeps; set TMPDIR to one on ext4, XFS, Btrfs or tmpfs";
     return reading_can_be_kept(static_cast<std::uint32_t>(file_system.f_type), {1, 0}, now);
 }
+
+// Ends the test as skipped, saying why, where tallix keeps no reading of
+// the current directory: the opening of every test that needs one.
+#define SKIP_UNLESS_READINGS_KEPT_HERE()                                                                               \
+    do {                                                                                                               \
+        std::string why_not;                                                                                           \
+        if (!readings_kept_here(why_not)) {                                                                            \
+            GTEST_SKIP() << why_not;                                                                                   \
+        }                                                                                                              \
+    } while (false)

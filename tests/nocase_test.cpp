@@ -189,10 +189,7 @@ class ResolveNameNocase : public InScratchDirectory {};
 // lookup as a scan would, but is not kept for the next.
 TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     scratch_.write("alpha", "");
     scratch_.write("gamma", "");
     auto settle = [] { wait_until_settled("."); };
@@ -240,10 +237,7 @@ TEST_F(ResolveNameNocase, AKeptReadingGivesWayToEveryChange)
 // to it, the name is left to be opened as listed.
 TEST_F(ResolveNameNocase, AListedSpellingIsKnownAsNoEntryOnlyWhileTheDirectoryIsUnchanged)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     scratch_.write("Alpha", "");
     scratch_.write("Beta", "");
     const std::pair<std::string, std::function<void()>> changes[] = {
@@ -312,10 +306,7 @@ TEST(KeptReadingMayAnswer, OnlyWhereTheDirectoryCannotFoldTheNameOtherwise)
 // to be opened as listed.
 TEST_F(ResolveNameNocase, AReadingOfADirectoryThatMayFoldLeavesSpacesAndUnderscoresToTheOpen)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     scratch_.write("my file", "");
     scratch_.write("My_File", "");
     wait_until_settled(".");
@@ -402,10 +393,7 @@ TEST_F(ResolveNameNocase, LookupsAnswerAsAFreshScanWhileTheDirectoryChanges)
 // out of memory ends the process.
 TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     // Names enough that any index of them needs more than the allocations
     // let through.
     constexpr int FILES = 2000;
@@ -444,10 +432,7 @@ TEST_F(ResolveNameNocase, AfterTheIndexGaveUpEachLookupReadsTheDirectoryOnce)
 // directory again.
 TEST_F(ResolveNameNocase, LookupsInASettledDirectoryReadItOnce)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     const std::string longest = std::string(254, 'l') + "L";
     for (const std::string& name : {std::string("alpha"), std::string("Beta"), longest}) {
         scratch_.write(name, "");

@@ -87,10 +87,7 @@ TEST_F(VerifyListing, ADirectoryThatReadsAsDataIsReportedAsADirectory)
 // at the time limit.
 TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     ::mkdir("empty", 0755);
     scratch_.write("missing.sfv", "Missing 00000000\n");
     wait_until_settled("empty");
@@ -110,10 +107,7 @@ TEST_F(VerifyListing, IgnoreCaseEndsWithNotFoundInASettledEmptyDirectory)
 // its checksum.
 TEST_F(VerifyListing, IgnoreCaseOpensTheListedSpellingWhereItIsAnEntry)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     ::mkdir("files", 0755);
     scratch_.write("files/other", "");
     // Listed: the spelling that comes first in directory order, so that a
@@ -150,10 +144,7 @@ TEST_F(VerifyListing, IgnoreCaseOpensTheListedSpellingWhereItIsAnEntry)
 // it kept. The first line makes the reading, the second is answered from it.
 TEST_F(VerifyListing, IgnoreCaseAnswersEachListingFromItsOwnDirectory)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     const std::pair<std::string, std::string> directories[] = {{"one", "one/Data.txt"}, {"two", "two/DATA.TXT"}};
     for (const auto& [directory, file] : directories) {
         ::mkdir(directory.c_str(), 0755);
@@ -178,10 +169,7 @@ TEST_F(VerifyListing, IgnoreCaseAnswersEachListingFromItsOwnDirectory)
 // an open of the listed name, as every lookup did before.
 TEST_F(VerifyListing, IgnoreCaseInASettledDirectoryOpensNoListedNameThatIsNoEntry)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     ::mkdir("files", 0755);
     for (const char* name : {"alpha.txt", "beta.txt", "Gamma.txt"}) {
         scratch_.write(std::string("files/") + name, "");
@@ -218,10 +206,7 @@ TEST_F(VerifyListing, IgnoreCaseInASettledDirectoryOpensNoListedNameThatIsNoEntr
 // other.
 TEST_F(VerifyListing, IgnoreCaseOpensNoListedNameThatIsNoEntryAmongCaseVariants)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     ::mkdir("files", 0755);
     scratch_.write("files/other", "");
     const std::pair<std::string, std::vector<std::string>> listed_variants[] = {
@@ -266,10 +251,7 @@ TEST_F(VerifyListing, IgnoreCaseOpensNoListedNameThatIsNoEntryAmongCaseVariants)
 // running out of memory ends the process.
 TEST_F(VerifyListing, RecoversTwiceFromRunningOutOfMemoryInOneRun)
 {
-    std::string why_not;
-    if (!readings_kept_here(why_not)) {
-        GTEST_SKIP() << why_not;
-    }
+    SKIP_UNLESS_READINGS_KEPT_HERE();
     ::mkdir("many", 0755);
     for (int number = 0; number < 2000; ++number) {
         scratch_.write("many/entry_" + std::to_string(number) + std::string(80, 'x'), "");
